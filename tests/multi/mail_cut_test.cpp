@@ -1,0 +1,60 @@
+// A mailbox reading killed after each message in turn: over the readings that follow, every
+// command line runs exactly once and every message is shown.
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+#include "engine/data_files.hpp"
+#include "multi/mail.hpp"
+#include "multi_state.hpp"
+#include "support/child.hpp"
+
+namespace {
+struct mail_cut : multi_state {
+    mail_cut() {
+        anna();
+        save();
+        out.take();
+    }
+    std::string read_rest() {
+        input_feed feed(std::string(20, 'k'));
+        read_mail();
+        return out.take();
+    }
+};
+
+std::int32_t bank_in_file() {
+    for (const character_record& c : file_chars())
+        if (c.number == 1) return c.bank_gold;
+    return -1;
+}
+}  // namespace
+
+TEST_F(mail_cut, every_command_runs_once_and_every_message_is_shown_wherever_the_reading_dies) {
+    // Bodies of several lengths, so that the reading both marks messages and writes the rest.
+    const int messages = 6;
+    std::string box;
+    for (int m = 0; m < messages; ++m)
+        box += "#0000 Notice\nbody" + std::to_string(m) + std::string(m % 3 * 40, '.') + "\n~\nADD BNK " +
+               std::to_string(1 << m) + "\nREFRESH\n";
+    for (int cut = 0; cut <= messages; ++cut) {
+        SCOPED_TRACE("killed at key wait " + std::to_string(cut));
+        write_file("user0001.dat", box);
+        write_char_file(true);
+        std::int32_t bank_before = bank_in_file();
+        child_result first = run_in_child([cut] {
+            input_feed feed(std::string(static_cast<std::size_t>(cut), 'k'));
+            // Killed, with no orderly end, while it waits for the next key.
+            itimerval kill_at{{0, 0}, {0, 250000}};
+            setitimer(ITIMER_REAL, &kill_at, nullptr);
+            read_mail();
+            for (;;) read_key();
+        });
+        EXPECT_FALSE(first.exited);
+        refresh_char_file();
+        std::string shown = first.out + (mail_waiting() ? read_rest() : "");
+        EXPECT_FALSE(mail_waiting());
+        EXPECT_EQ(bank_in_file() - bank_before, (1 << messages) - 1);
+        for (int m = 0; m < messages; ++m) EXPECT_NE(shown.find("body" + std::to_string(m)), std::string::npos) << m;
+    }
+}
