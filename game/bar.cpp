@@ -8,6 +8,7 @@
 #include "door/sys.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
@@ -30,7 +31,7 @@ text_list open_section(const char* section, std::string& keys) {
 void bow_bought(std::int64_t price) {
     bool paid = pay_from_purse(
         {price},
-        [] {
+        [](step_plan&) {
             me().status_bits |= status_has_bow;
             return true;
         },
@@ -152,7 +153,7 @@ bool order(const drink& d) {
     bool short_of = false;
     pay_from_purse(
         {d.price},
-        [&] {
+        [&](step_plan&) {
             disp_line("  `9You pay Daisy for the drink and drink it down.");
             d.effect(me());
             return true;

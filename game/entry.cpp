@@ -4,7 +4,7 @@
 #include "door/file_forms.hpp"
 #include "engine/rules/items.hpp"
 #include "engine/rules/screens.hpp"
-#include "engine/rules/shop_step.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/char_lock.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"

@@ -10,6 +10,7 @@
 #include "engine/rules/items.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/script/script.hpp"
 #include "engine/script/script_hooks.hpp"
 #include "engine/store/data_files.hpp"
@@ -45,11 +46,12 @@ item_record healing_potion() { return registry_item("`2Potion of Healing", "PotH
 item_record life_pendant() { return registry_item("Pendant of Life", "PLif-04111997-QZ-N", pendant_of_life); }
 item_record leaf_clover() { return registry_item("`2Four Leaf Clover", "FrLC-03091997-QZ-N", four_leaf_clover); }
 
-// A system message the character sends to itself: carried out when it next reads its mail.
-void message_to_self(std::initializer_list<std::string> text) {
+// A system message the character sends to itself, in the step that pays for it: carried out
+// when it next reads its mail.
+void message_to_self(step_plan& plan, std::initializer_list<std::string> text) {
     text_list list;
     for (const std::string& l : text) add_desc_line(l, list);
-    append_user_file(me().name.view(), list);
+    plan.letter(me().number, list);
 }
 
 // ---- Special events ----
@@ -100,17 +102,17 @@ void cave(const text_list& menu) {
 }
 
 // The wish itself, by the well's draw: a message to the character's own mailbox.
-void make_a_wish() {
+void make_a_wish(step_plan& plan) {
     int w = static_cast<int>(std::clamp<std::int64_t>(random_n(100) + 1 + std::int64_t(me().luck), 1, 100));
     if (w <= 20) {
         std::int64_t b = round_half_even(random_real() * me().bank_gold);
-        message_to_self({"#0000 `%Bank Notice :", "We regret to inform you that a mistake had been made in your favor.",
+        message_to_self(plan, {"#0000 `%Bank Notice :", "We regret to inform you that a mistake had been made in your favor.",
                          "The error has been corrected, and the sum of " + comma_number(b) + " has",
                          "been removed from your balance.  We regret the error being made.", "~",
                          "ADD BNK -" + int_to_str(b)});
     } else if (w <= 40) {
         std::string attack = int_to_str(2 * level()), hit_points = int_to_str(12 * level());
-        message_to_self({"#0000 `%Bummbling Move!",
+        message_to_self(plan, {"#0000 `%Bummbling Move!",
                          "On your way through town, you trip over your own feet and break your",
                          "arm.  You realize that even though the healers can fix it, you will ",
                          "not be as strong as you once were.", "(You lose " + attack + " attack points)",
@@ -118,7 +120,7 @@ void make_a_wish() {
                          "ADD ATT -" + attack});
     } else if (w <= 60) {
         std::string k = int_to_str(random_n(clamp_to<std::int32_t>(level())) + 2);
-        message_to_self({"#0000 `%Good Fortune!",
+        message_to_self(plan, {"#0000 `%Good Fortune!",
                          "On your way back to town, a large bird drops a sack at your feet and",
                          "flies off.  Being curious, you open the sack to reveal ",
                          k + " gems!  All beautifully polished.", "~", "ADD GMS " + k});
@@ -126,14 +128,14 @@ void make_a_wish() {
         if (const item_record* weapon = weapon_equipped_ptr(cur_inventory)) {
             std::string k = int_to_str(2 * (std::int64_t(random_n(clamp_to<std::int32_t>(level()))) + 1));
             message_to_self(
-                {"#0000 `%Strange Event!", "On your way back to town, a shimmering green light shoots out of the sky",
+                plan, {"#0000 `%Strange Event!", "On your way back to town, a shimmering green light shoots out of the sky",
                  "striking your " + weapon->name.str() + ".  It now feels energized.",
                  "(Your weapon has a +" + k + " bonus)", "~", "ADD MWP " + k, "ADD WPN " + k, "ADD ATT " + k});
         }
     } else {
         std::int64_t gift = 2000 * level();
         message_to_self(
-            {"#0000 `%Message from the Royal Family in Dressel :",
+            plan, {"#0000 `%Message from the Royal Family in Dressel :",
              "We have heard of your deeds, and wish you the best of luck in saving",
              "Shamile.  Our treasurer has sent over a small gift of " + comma_number(gift) + " gold to aid you.",
              "(Due to their influence, you gain 4 charm and lose 6 shame)", "~", "ADD CRM 4", "ADD SHM -6",
@@ -151,11 +153,11 @@ void wishing_well() {
     if (!yes) {
         disp_line("");
         disp_line("`9  You realize you would just be throwing a gem away as wishes dont come true.");
-    } else if (!pay_from_purse({0, 1}, [] {
-                   make_a_wish();
+    } else if (!pay_from_purse({0, 1}, [](step_plan& plan) {
+                   make_a_wish(plan);
                    return true;
                })) {
-        // The gem on file pays, and the wish is made in the same hold.
+        // The gem on file pays, and the wish is made in the same step.
         disp_line("  `9You don't have a `4GEM`9 to throw in!");
     } else {
         disp_line("`9  Nothing apparently happens.");
@@ -209,20 +211,17 @@ void hag() {
             disp_line("`9  You only have `4^CS20 GEMS`9!");
         wanted = std::max<std::int64_t>(me().gems, 0);
     }
-    // Paid from the gems on file, then the potions handed over in the same hold: a kill between
-    // the two writes costs the gems, never gives the potions for nothing.
-    bool paid = false;
-    {
-        hold_guard hold;
-        paid = pay_from_purse({0, wanted});
-        for (std::int64_t i = 0; paid && i < wanted; ++i) {
+    // Paid from the gems on file, and the potions handed over in the same step.
+    bool paid = pay_from_purse({0, wanted}, [&](step_plan& plan) {
+        for (std::int64_t i = 0; i < wanted; ++i) {
             item_record potion = healing_potion();
             potion.identified = 1;
             disp_line("`!  You now have a " + potion.name.str());
             add_to_inv_NW(cur_inventory, potion);
         }
-        if (paid) write_own_inventory();
-    }
+        if (wanted > 0) plan.inventory(cur_inventory);
+        return true;
+    });
     if (!paid) disp_line("`%  \"Too bad deerie, I can tell you can't afford my goodies.\"");
     // Too many to carry is asked about once the hold is free.
     if (paid && wanted > 0) carry_or_drop(&cur_inventory.front());

@@ -7,6 +7,7 @@
 #include "door/file_forms.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/strings.hpp"
@@ -48,7 +49,7 @@ healing heal_paid(std::int32_t wanted, bool below_purse) {
     healing h{wanted, true};
     pay_from_purse(
         {cost},
-        [&] {
+        [&](step_plan&) {
             // A purse of exactly the price pays for all of them, but hears the regret.
             if (below_purse && me().gold == cost) h.all = false;
             raise_hit_points(wanted);

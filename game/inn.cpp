@@ -5,6 +5,7 @@
 #include "door/door.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/char_lock.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
@@ -32,7 +33,7 @@ void get_room(std::int32_t p) {
     }
     write_line("Y");
     // Paid from the gold on file, and asleep in the same write.
-    if (!pay_from_purse({p}, [] {
+    if (!pay_from_purse({p}, [](step_plan&) {
             me().sleeping_inn = 1;
             me().online = 0;
             return true;

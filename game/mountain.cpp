@@ -9,6 +9,7 @@
 #include "door/file_forms.hpp"
 #include "engine/rules/items.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/script/script.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
@@ -105,7 +106,7 @@ std::optional<int> offer(char k, const text_list& text) {
         std::int64_t fair = 500 * std::int64_t(me().level);
         int c = amount < fair ? 1 : amount == fair ? 2 : 3;
         // The purse on file pays; all of it is what it held then.
-        if (!pay_from_purse({amount}, [&] {
+        if (!pay_from_purse({amount}, [&](step_plan&) {
                 if (amount == me().gold) ++c;
                 return true;
             })) {

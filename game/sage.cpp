@@ -9,6 +9,7 @@
 #include "engine/rules/items.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
@@ -101,7 +102,7 @@ bool learn_class_skill() {
     }
     write_line(std::string(class_name(cls)));
     // The gems on file pay, and the skill is learnt in the same write.
-    bool paid = pay_from_purse({0, 4}, [&] {
+    bool paid = pay_from_purse({0, 4}, [&](step_plan&) {
         std::int16_t& pct = cur_char->skill_percent[cls - 1];
         int gain = class_bit_set(*cur_char, class_letters[cls - 1]) ? 4 : 2;
         // Never past the masters' ceiling: a change of study sets the level to percentage / 5.

@@ -6,7 +6,7 @@
 #include "door/door.hpp"
 #include "engine/rules/items.hpp"
 #include "engine/rules/screens.hpp"
-#include "engine/rules/shop_step.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/rules/stats.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/item_registry.hpp"
@@ -115,8 +115,8 @@ const shop_texts armour_texts{armour_stock_file,
                               "`9  Tonio takes your ",
                               "`%  \"Oh, well I didn't want it anyway.\""};
 
-shop_step step_of(bool buying, const char* stock_file, const item_record& item) {
-    shop_step s;
+step_note step_of(bool buying, const char* stock_file, const item_record& item) {
+    step_note s;
     s.kind = buying ? step_kind::buy : step_kind::sell;
     s.number = me().number;
     s.created_time = me().created_time;
@@ -183,7 +183,7 @@ void buy(const shop_texts& t, shop_list& stock) {
     noted_step(step_of(true, t.stock_file, *item), [&] {
         sold = pay_from_purse(
             {price},
-            [&] {
+            [&](step_plan&) {
                 return take_one_from_stock(t.stock_file, item->name.view(), item->script_id.view(),
                                            shop_entry_for_sale) == stock_take::sold;
             },

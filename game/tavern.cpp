@@ -9,6 +9,7 @@
 #include "door/door.hpp"
 #include "door/sys.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/script/script_commands.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
@@ -77,10 +78,10 @@ bool still_interested(std::initializer_list<std::string> price_lines, const std:
 // What came of handing Shady his price.
 enum class handed { short_of, paid, victim_gone };
 
-// The price handed over from the gold on file, and the service done in the same write: a
-// hang-up after it finds the service done. A victim gone from "players.dat" since the name was
-// typed (service false) costs nothing. Shady's answer to a purse that is short.
-handed pay(std::int64_t price, const std::function<bool()>& service) {
+// The price handed over from the gold on file, and the service done in the same step: a
+// hang-up or a kill after it finds the service done. A victim gone from "players.dat" since the
+// name was typed (service false) costs nothing. Shady's answer to a purse that is short.
+handed pay(std::int64_t price, const std::function<bool(step_plan&)>& service) {
     bool short_of = false;
     bool paid = pay_from_purse({price}, service, [&] { short_of = true; });
     if (short_of) {
@@ -104,10 +105,13 @@ bool beating() {
                            "  `%\"Way I see it, it will cost you " + int_to_str(price) + " to be exact.\""},
                           "  \"Hey, no skin off my nose either way kid.\""))
         return false;
-    handed h = pay(price, [&] {
-        character_record* c = victim_now(*v);
-        if (c) c->status_bits |= status_hunted;
-        return c != nullptr;
+    handed h = pay(price, [&](step_plan& plan) {
+        const character_record* c = victim_now(*v);
+        if (!c) return false;
+        character_record hunted = *c;
+        hunted.status_bits |= status_hunted;
+        plan.other(*c, hunted);
+        return true;
     });
     if (h == handed::short_of) return false;
     if (h == handed::paid)
@@ -130,7 +134,7 @@ bool theft() {
                            "  `%\"This is how it works, it will cost you " + int_to_str(price) + " to be exact.\""},
                           "  \"Hey, I don't work for free anyway kid.\""))
         return false;
-    handed h = pay(price, [&] { return pickpocket_now(v->name); });
+    handed h = pay(price, [&](step_plan& plan) { return pickpocket_now(v->name, plan); });
     if (h == handed::short_of) return false;
     disp_lines({"  `%\"Alright, I'll take what I can get and try to leave " + std::string(object_word(v->sex)),
                 "  in the poor house.  Got it?\""});
@@ -155,7 +159,7 @@ bool room(talk& t) {
         return false;
     // The room is paid at its door, with the guest found there (break_in): here the gold on
     // file is only looked at, so a hang-up on the way costs nothing.
-    if (pay(price, [] { return false; }) == handed::short_of) return false;
+    if (pay(price, [](step_plan&) { return false; }) == handed::short_of) return false;
     disp_lines({"  `%\"Alright, by the time you can get over to the Inn, the room will be",
                 "  unlocked.  Oh, yeah, " + proper_case(v->name) + " is in room " + int_to_str(v->number) + ".",
                 "  Go, get outta here now.\""});
@@ -190,7 +194,7 @@ void break_in(const talk& t) {
     bool short_of = false;
     pay_from_purse(
         {t.room_paid},
-        [&] {
+        [&](step_plan&) {
             const character_record* c = char_full_name_ptr(t.room_guest.name);
             if (c && asleep_at_inn(*c)) guest = *c;
             return guest.has_value();
@@ -219,12 +223,7 @@ std::int64_t service_price(std::int64_t per_level, std::int16_t buyer_level, std
     return per_level * l * l;
 }
 
-bool shady_pickpocket(std::string_view victim_name) {
-    refresh_char_file();
-    return pickpocket_now(victim_name);
-}
-
-bool pickpocket_now(std::string_view victim_name) {
+bool pickpocket_now(std::string_view victim_name, step_plan& plan) {
     const character_record* v = char_full_name_ptr(victim_name);
     if (!v) return false;
     std::int64_t roll = random_n(100) + 1 - std::int64_t(me().luck) + v->luck;
@@ -242,7 +241,7 @@ bool pickpocket_now(std::string_view victim_name) {
                               "  of the corner of your eye.  He disappears almost as fast as he appeared.", "~"})
             add_desc_line(l, message);
     }
-    append_user_file(v->name.view(), message);
+    plan.letter(v->number, message);
     return true;
 }
 

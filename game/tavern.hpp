@@ -23,12 +23,11 @@ shady_result shady_character();
 // with L the greater of the two levels, in 64 bits, so no level can wrap it.
 std::int64_t service_price(std::int64_t per_level, std::int16_t buyer_level, std::int16_t victim_level);
 
-// A paid theft from the named player: the merge, the roll and the system message. False when
-// the victim has gone from "players.dat" (nothing is sent).
-bool shady_pickpocket(std::string_view victim_name);
-// The same without the merge, on the list as it stands: for a theft paid under the hold, whose
-// refresh has just read the list.
-bool pickpocket_now(std::string_view victim_name);
+struct step_plan;
+// A paid theft from the named player, on the list as it stands (a theft paid under the hold,
+// whose refresh has just read the list): the roll, and the system message planned in the
+// payment's step. False when the victim has gone from "players.dat" (nothing is sent).
+bool pickpocket_now(std::string_view victim_name, step_plan& plan);
 
 // Puts the tavern into the town's table of places (the square's T). The game's main calls it
 // after game_init.

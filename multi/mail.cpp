@@ -8,7 +8,7 @@
 
 #include "door/door.hpp"
 #include "engine/rules/items.hpp"
-#include "engine/rules/shop_step.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/rules/stats.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
@@ -160,9 +160,9 @@ struct aside_file {
     }
 };
 
-// The note of carrying out the message that begins at line from (shop_step.hpp).
-shop_step reading_step(const aside_file& on_disk, std::size_t from) {
-    shop_step s;
+// The note of carrying out the message that begins at line from (step_note.hpp).
+step_note reading_step(const aside_file& on_disk, std::size_t from) {
+    step_note s;
     s.kind = step_kind::read;
     s.number = me().number;
     s.created_time = me().created_time;
@@ -238,7 +238,7 @@ void skip_blank(mail_reading& r) { ++r.i; }
 // The command lines up to the next header, carried out with the character's write and the
 // message's mark as one noted step under the hold: the mark follows the write at once, a
 // hang-up waits for the hold's end, and a kill between the two is settled at the next log-on
-// (shop_step.hpp), so the letter's gold lands with its mark, neither lost nor carried out
+// (step_note.hpp), so the letter's gold lands with its mark, neither lost nor carried out
 // twice by the next reading. Then the lines' screens: a "~" ends a line, a reply line offers
 // the reply.
 void run_command_lines(mail_reading& r) {

@@ -7,6 +7,7 @@
 
 #include "door/door.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/hold.hpp"
 #include "engine/store/item_registry.hpp"
@@ -358,17 +359,12 @@ void identify_item(item_record* item) {
     }
     write_line("Yes");
     write_line();
-    bool paid = false;
-    {
-        // Paid from the gold on file, then the item marked known in the same hold; a hang-up
-        // waits for both.
-        hold_guard hold;
-        paid = pay_from_purse({identify_cost});
-        if (paid) {
-            item->identified = 1;
-            write_own_inventory();
-        }
-    }
+    // Paid from the gold on file, and the item marked known in the same step.
+    bool paid = pay_from_purse({identify_cost}, [&](step_plan& plan) {
+        item->identified = 1;
+        plan.inventory(cur_inventory);
+        return true;
+    });
     if (!paid) {
         disp_line("`4  You cannot afford to identify this item.");
         return;

@@ -4,7 +4,9 @@
 #include <limits>
 #include <optional>
 
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
 #include "engine/text/exit.hpp"
@@ -84,22 +86,27 @@ std::optional<death_loss> fallen;
 bool fall_saved = false;
 }  // namespace
 
-bool pay_from_purse(payment price, const std::function<bool()>& service, const std::function<void()>& short_of) {
+bool pay_from_purse(payment price, const std::function<bool(step_plan& plan)>& service,
+                    const std::function<void()>& short_of) {
     if (!cur_char) return false;
-    bool paid = false;
-    update_under_hold([&] {
-        if (!cur_char) return;
-        character_record& c = *cur_char;
-        if (c.gold < price.gold || c.gems < price.gems) {
-            if (short_of) short_of();
-            return;
-        }
-        if (service && !service()) return;
-        add_gold(c, -price.gold);
-        add_gems(c, -price.gems);
-        paid = true;
-    });
-    return paid;
+    hold_guard hold;
+    refresh_char_file();
+    if (!cur_char) return false;
+    character_record& c = *cur_char;
+    step_plan plan("PAY");
+    plan.own(c);
+    bool paid = c.gold >= price.gold && c.gems >= price.gems;
+    if (!paid && short_of) short_of();
+    if (paid && service) paid = service(plan);
+    if (!paid) {
+        // The refusal is written as the purse was read: under the same hold.
+        update_under_hold([] {});
+        return false;
+    }
+    add_gold(c, -price.gold);
+    add_gems(c, -price.gems);
+    run_plan(plan);
+    return true;
 }
 
 death_loss mark_death(character_record& c) {

@@ -42,13 +42,16 @@ void add_hit_points(character_record& c, std::int64_t amount);
 struct payment {
     std::int64_t gold = 0, gems = 0;
 };
+struct step_plan;
 // Pays a price from the purse on file, never from this node's copy of it: under the hold, on
 // "players.dat" read afresh, when the playing character's gold and gems there cover the price,
-// runs service (the paid effect, which may change any record or write another file) and,
-// unless it declines (false), takes the price in the same write. When the purse is short,
-// nothing is taken and short_of runs instead in that write, if given. A hang-up is acted on
-// only once the hold ends, so a price is never paid without its service. True when paid.
-bool pay_from_purse(payment price, const std::function<bool()>& service = {},
+// runs service (the paid effect on this node's copy; a write of another file it plans in the
+// plan it is given, after the price) and, unless it declines (false), takes the price: the
+// price, the effect and the planned writes are one step (step_note.hpp), the price its first
+// write. When the purse is short, nothing is taken and short_of runs instead, if given. A
+// hang-up is acted on only once the hold ends, so a price is never paid without its service.
+// True when paid.
+bool pay_from_purse(payment price, const std::function<bool(step_plan& plan)>& service = {},
                     const std::function<void()>& short_of = {});
 
 // The experience a death costs: round(experience / death_loss_divisor of game_stats),

@@ -176,11 +176,13 @@ bool wait_for_file(const std::string& name) {
 
 void erase_file(const std::string& name) {
     if (!wait_for_file(name)) return;
+    watch_write(name);
     ::unlink(name.c_str());
 }
 
 void rename_file(const std::string& old_name, const std::string& new_name) {
     if (!wait_for_file(old_name)) return;
+    watch_write(new_name);
     ::rename(old_name.c_str(), new_name.c_str());
 }
 
@@ -227,13 +229,9 @@ file_status read_file_pieces(const std::string& name, const std::function<void(s
     return read_pieces(fd, take) ? file_status::ok : file_status::corrupt;
 }
 
-bool atomic_rewrite(const std::string& name, std::string_view contents, int new_mode) {
-    return atomic_rewrite(
-        name, [contents](const piece_writer& put) { return put(contents); }, new_mode);
-}
-
-bool atomic_rewrite(const std::string& name, const std::function<bool(const piece_writer& put)>& fill, int new_mode) {
-    watch_write(name);
+namespace {
+bool rewrite_unwatched(const std::string& name, const std::function<bool(const piece_writer& put)>& fill,
+                       int new_mode) {
     std::string tmp = temp_name_for(name);
     mode_t mode = 0666;
     struct stat old;
@@ -266,6 +264,18 @@ bool atomic_rewrite(const std::string& name, const std::function<bool(const piec
     }
     return ok;
 }
+}  // namespace
+
+bool atomic_rewrite(const std::string& name, std::string_view contents, int new_mode) {
+    return atomic_rewrite(
+        name, [contents](const piece_writer& put) { return put(contents); }, new_mode);
+}
+
+bool atomic_rewrite(const std::string& name, const std::function<bool(const piece_writer& put)>& fill, int new_mode) {
+    watch_write(name);
+    return rewrite_unwatched(name, fill, new_mode);
+}
+
 
 void rewrite_file(const std::string& name, std::string_view contents) {
     rewrite_file(name, [contents](const piece_writer& put) { return put(contents); });
@@ -276,16 +286,27 @@ void rewrite_file(const std::string& name, const std::function<bool(const piece_
 }
 
 namespace {
-bool append_to(int fd, std::string_view bytes) {
+// Appends to the file open and locked as fd. While a step follows its renames (the rename
+// watch), the file is rewritten whole with the bytes at its end instead, still under the
+// lock: a note can tell whether a rewrite landed, never whether bytes added in place did.
+bool add_at_end(int fd, const std::string& name, std::string_view bytes) {
+    if (!rename_watch) return ::lseek(fd, 0, SEEK_END) >= 0 && write_all(fd, bytes);
+    std::string contents;
+    if (::lseek(fd, 0, SEEK_SET) < 0 || !read_all(fd, contents)) return false;
+    contents += bytes;
+    return rewrite_unwatched(name, [&contents](const piece_writer& put) { return put(contents); }, -1);
+}
+
+bool append_to(int fd, const std::string& name, std::string_view bytes) {
     if (fd < 0) return false;
     fd_closer closer(fd);
-    return write_all(fd, bytes);
+    return add_at_end(fd, name, bytes);
 }
 }  // namespace
 
 bool locked_append(const std::string& name, std::string_view bytes) {
     watch_write(name);
-    return append_to(open_locked(name, O_WRONLY | O_APPEND), bytes);
+    return append_to(open_locked(name, O_RDWR | O_APPEND), name, bytes);
 }
 
 bool locked_append_when_free(const std::string& name, std::string_view bytes) {
@@ -294,17 +315,17 @@ bool locked_append_when_free(const std::string& name, std::string_view bytes) {
 
 bool locked_append_when_free(const std::string& name, const std::function<std::string(std::int64_t size)>& bytes) {
     watch_write(name);
-    int fd = open_locked(name, O_WRONLY | O_APPEND);
+    int fd = open_locked(name, O_RDWR | O_APPEND);
     // Only a file that could not be opened goes through the wait (which ends the game when
     // the file stays busy); a failed write is never repeated, or the lines would be doubled.
     if (fd < 0) {
         wait_for_file(name);
-        fd = open_locked(name, O_WRONLY | O_APPEND);
+        fd = open_locked(name, O_RDWR | O_APPEND);
     }
     if (fd < 0) return false;
     fd_closer closer(fd);
     struct stat st;
-    return ::fstat(fd, &st) == 0 && write_all(fd, bytes(static_cast<std::int64_t>(st.st_size)));
+    return ::fstat(fd, &st) == 0 && add_at_end(fd, name, bytes(static_cast<std::int64_t>(st.st_size)));
 }
 
 bool locked_tail_update(const std::string& name, std::size_t tail,
@@ -339,8 +360,13 @@ bool locked_tail_update(const std::string& name, std::size_t tail,
         if (st.st_size == 0 && contents.empty()) ::unlink(name.c_str());
         return true;
     case locked_action::rewrite: return atomic_rewrite(name, contents);
-    case locked_action::erase: return ::unlink(name.c_str()) == 0 || errno == ENOENT;
-    case locked_action::append: watch_write(name); return ::lseek(fd, 0, SEEK_END) >= 0 && write_all(fd, contents);
+    case locked_action::erase: watch_write(name); return ::unlink(name.c_str()) == 0 || errno == ENOENT;
+    case locked_action::append: {
+        watch_write(name);
+        // Only the edited bytes go at the end: the file itself has not changed under the lock.
+        std::string added = std::move(contents);
+        return add_at_end(fd, name, added);
+    }
     }
     return true;
 }

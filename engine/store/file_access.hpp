@@ -44,9 +44,10 @@ int invis_file_available(const std::string& name, int& result);
 // Never returns for a file that stays busy.
 bool wait_for_file(const std::string& name);
 
-// Erases the file after waiting for it; nothing when it is missing.
+// Erases the file after waiting for it; nothing when it is missing. Like every write of a game
+// file, a moment of the seam (set_write_watch below).
 void erase_file(const std::string& name);
-// Renames the file after waiting for it; nothing when it is missing.
+// Renames the file after waiting for it; nothing when it is missing. A moment of the seam.
 void rename_file(const std::string& old_name, const std::string& new_name);
 
 // What tells a file's contents apart without reading them: the file itself (device and
@@ -92,7 +93,9 @@ void rewrite_file(const std::string& name, const std::function<bool(const piece_
 
 // Appends bytes to the file (created when missing) under an exclusive lock of the file,
 // re-opening when another node replaced or erased the file while we waited for the lock.
-// False when the file cannot be opened or written.
+// False when the file cannot be opened or written. While a rename watch is set (a noted step,
+// below), every append, here and in locked_update, rewrites the file whole under the lock
+// instead, so that the note can tell afterwards whether it landed.
 bool locked_append(const std::string& name, std::string_view bytes);
 // The same after the busy-file wait of wait_for_file, which is only needed when the file
 // cannot be opened: a free file costs one open, not a test-open and an open.
@@ -138,12 +141,13 @@ bool overwrite_byte(const std::string& name, std::int64_t offset, char byte);
 // file (name, the temporary file's name), and again with an empty temporary name when that
 // rename or the write failed: a kill after the first call and before the rename leaves the
 // temporary file, so whoever noted it can tell afterwards whether the new contents stand. For a
-// step over several files (shop_step.hpp). The watch is not called for its own rewrites.
+// step over several files (step_note.hpp). The watch is not called for its own rewrites.
 using rename_watch_fn = std::function<void(const std::string& name, const std::string& temp)>;
 void set_rename_watch(rename_watch_fn watch);
 
-// Called with the file's name before every write of a game file (atomic_rewrite,
-// locked_append, replace_file); null for none, when the write is one of the seam's moments
-// (door/sys.hpp). For tests that stop a process after its k-th write.
+// Called with the file's name before every write of a game file (atomic_rewrite, the appends,
+// a byte overwritten in place, replace_file, rename_file, and every erasure); null for none,
+// when the write is one of the seam's moments (door/sys.hpp). For tests that stop a process
+// after its k-th write.
 using write_watch_fn = void (*)(const std::string& name);
 void set_write_watch(write_watch_fn watch);

@@ -1,11 +1,12 @@
 // Kills a piece of the game's work at each of its moments, by each way a process ends
 // (SIGKILL as a crash or a power cut, SIGHUP as a caller dropping carrier, SIGTERM as the BBS
 // giving up on the node), and sums gold, gems and items over every record and file before
-// and after: never more after; and a hang-up or a terminate lands the work whole or not at
-// all.
+// and after: the work has landed whole or not at all, never more and never less. A node
+// killed (SIGKILL) before the work's end is first logged on again by its caller, whose
+// log-on settles what the kill left.
 //
-// A moment is a pause of the game or a write of a game file about to begin (the test seam's
-// stop file, QV_TEST_STOP_AT). Trial k puts k in the killed node's stop file just before the
+// A moment is a pause of the game or a write of a game file about to begin, a rename, an
+// erasure and a byte written in place included (the test seam's stop file, QV_TEST_STOP_AT). Trial k puts k in the killed node's stop file just before the
 // key that starts the work; the game stops itself at its k-th moment, is sent the signal and
 // let go on. The sweep runs k = 1, 2, ... until the work reaches its end without stopping,
 // and ends it there too.
@@ -159,6 +160,11 @@ struct operation {
     std::function<void(trial&)> wind_down;
     // Gold only moves: a kill by any signal at any moment leaves exactly as much.
     bool keeps_gold = false;
+    // The caller of the killed node, who logs on again after a SIGKILL.
+    std::string caller_name = "Anna Berg";
+    // Swept by SIGKILL alone: the work never waits on the caller, so a hang-up or a terminate
+    // (acted on at the caller's next key wait) finds it whole.
+    bool kill_only = false;
 };
 
 inline const char* signal_name(int sig) { return sig == SIGKILL ? "SIGKILL" : sig == SIGHUP ? "SIGHUP" : "SIGTERM"; }
@@ -174,6 +180,33 @@ inline std::vector<int> ending_signals() {
 }
 
 enum class trial_end { stopped, at_the_end, broken };
+
+// The caller logs on again on the node and leaves from the town square: through the entry
+// menu, the mail and the key waits, answering no to a reply; or the game ends on its own (a
+// character dead today).
+inline void log_on_again(trial& t, int node, const std::string& bbs_name) {
+    caller& c = t.start(node);
+    two_node::log_on(c, bbs_name);
+    c.read_up_to = c.text().size();
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(two_node::wait_ms);
+    for (std::size_t looked_at = std::string::npos;;) {
+        if (!c.term->running()) return;
+        std::string seen = c.text();
+        if (seen.size() != looked_at) {
+            looked_at = seen.size();
+            if (seen.ends_with("Command  : ")) break;
+            for (auto [prompt, key] : {std::pair{"Selection : ", "E"}, {"[Y] : ", "n"}, {"Hit any key ]", "x"},
+                                       {"[HIT ANY KEY]", "x"}, {"Command? [L] : ", "l"}})
+                if (seen.find(prompt, seen.size() > 40 ? seen.size() - 40 : 0) != std::string::npos) {
+                    c.term->send(key);
+                    break;
+                }
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "logging on again:\n" << seen.substr(c.read_up_to);
+        c.term->read_for(5);
+    }
+    EXPECT_EQ(two_node::leave(c), 0);
+}
 
 // One trial with the stop at moment k: the work is started, and the killed game is sent the
 // signal where it stopped, or at the end of the work when it got there first.
@@ -210,11 +243,13 @@ inline trial_end run_trial(const operation& op, int sig, int k, trial& t) {
     std::optional<int> status = killed.term->wait_exit(two_node::wait_ms);
     EXPECT_EQ(status, sig == SIGKILL ? 128 + SIGKILL : 0) << killed.text().substr(from);
     if (op.wind_down) op.wind_down(t);
+    if (sig == SIGKILL && end == trial_end::stopped) log_on_again(t, t.node_of(killed), op.caller_name);
     return end;
 }
 
 // The sweep of one piece of work by one signal, each trial on a copy of layout.
 inline void sweep(const operation& op, int sig, const std::string& layout) {
+    if (op.kill_only && sig != SIGKILL) GTEST_SKIP() << op.name << " never waits on the caller";
     realm_tally before = tally_of(layout);
     std::vector<std::pair<std::string, realm_tally>> landed;
     trial_end end = trial_end::stopped;
@@ -226,18 +261,14 @@ inline void sweep(const operation& op, int sig, const std::string& layout) {
         if (end == trial_end::broken) return;
         if (op.check) op.check(t, sig, end == trial_end::at_the_end);
         realm_tally after = tally_of(t.game.path());
-        EXPECT_LE(after.gold, before.gold);
         if (op.keeps_gold) {
             EXPECT_EQ(after.gold, before.gold);
         }
-        EXPECT_LE(after.gems, before.gems);
-        EXPECT_LE(after.items, before.items);
         landed.emplace_back(at, after);
     }
     ASSERT_EQ(end, trial_end::at_the_end) << op.name << ": the work never reached its end";
-    // A hang-up lets the game finish what it started under the hold and save: the work has
-    // landed whole, or not at all.
-    if (sig == SIGKILL) return;
+    // The work has landed whole, or not at all: a hang-up lets the game finish what it started
+    // under the hold and save, a kill is settled at the next log-on.
     realm_tally whole = landed.back().second;
     for (const auto& [at, after] : landed)
         EXPECT_TRUE(after == before || after == whole) << at << ": " << after << ", not " << before << " or " << whole;

@@ -126,9 +126,6 @@ void bess_saved_dead(trial& t, int sig, bool at_the_end) {
 // had before it (5,000 gold, one dagger) or after it, nothing between, and no note is left.
 void settled_at_log_on(trial& t, int sig, bool at_the_end, std::int64_t gold, int carried) {
     if (sig != SIGKILL || at_the_end) return;
-    caller& b = t.start(1);
-    two_node::come_back(b, "Anna Berg");
-    ASSERT_EQ(two_node::leave(b), 0);
     std::int64_t now = gold_of(t, "BESS");
     int held = daggers(t);
     EXPECT_TRUE((now == 5000 && held == 1) || (now == gold && held == carried))
@@ -188,7 +185,7 @@ void dora_dead_with_her_gold(trial& t, int, bool at_the_end) {
 
 const operation operations[] = {
     {"an online fight's killing blow, the loser's node ended", online_fight_to_last_blow(2), dora_dead_with_her_gold,
-     [](trial& t) { play_out(*t.nodes[1].second); }, true},
+     [](trial& t) { play_out(*t.nodes[1].second); }, true, "Carl Dorn"},
     {"an online fight's killing blow, the winner's node ended", online_fight_to_last_blow(1), dora_dead_with_her_gold,
      [](trial& t) { play_out(*t.nodes[0].second); }, true},
     {"a fatal blow from a player who is away",
@@ -275,18 +272,6 @@ const operation operations[] = {
      },
      // Killed, Bess logs on again and reads what is left: the gift is hers exactly once.
      [](trial& t, int sig, bool at_the_end) {
-         if (sig == SIGKILL && !at_the_end) {
-             caller& b = t.start(1);
-             two_node::log_on(b, "Anna Berg");
-             for (auto [keys, wanted] : {std::pair{"x", "Selection : "},
-                                         {"E", "You have already been on today."},
-                                         {"", "[HIT ANY KEY]"},
-                                         {"x", "[ Hit any key ]"}})
-                 b.type(keys, wanted);
-             ASSERT_TRUE(two_node::drive({&b}, {}, [&] { return b.text().ends_with("Command  : "); }))
-                 << b.text().substr(b.read_up_to);
-             ASSERT_EQ(two_node::leave(b), 0);
-         }
          EXPECT_TRUE((sig != SIGKILL && !at_the_end) || gold_of(t, "BESS") == 5777) << gold_of(t, "BESS");
      },
      {},

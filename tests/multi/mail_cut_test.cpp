@@ -2,7 +2,7 @@
 // command line runs exactly once and every message is shown.
 #include <gtest/gtest.h>
 
-#include "engine/rules/shop_step.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/file_access.hpp"
 #include "multi/mail.hpp"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/rules/shop_step.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/file_access.hpp"
 #include "fuzz/record_fuzz.hpp"
@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::scratch_dir scratch;
     fuzzing::quiet_output();
     std::string text(reinterpret_cast<const char*>(data), size);
-    std::optional<shop_step> s = parse_step(text);
+    std::optional<step_note> s = parse_step(text);
     if (s) {
-        std::optional<shop_step> again = parse_step(encode_step(*s));
+        std::optional<step_note> again = parse_step(encode_step(*s));
         if (!again || encode_step(*again) != encode_step(*s)) std::abort();
     }
     del_char_list();
