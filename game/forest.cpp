@@ -106,29 +106,31 @@ void make_a_wish(step_plan& plan) {
     int w = static_cast<int>(std::clamp<std::int64_t>(random_n(100) + 1 + std::int64_t(me().luck), 1, 100));
     if (w <= 20) {
         std::int64_t b = round_half_even(random_real() * me().bank_gold);
-        message_to_self(plan, {"#0000 `%Bank Notice :", "We regret to inform you that a mistake had been made in your favor.",
-                         "The error has been corrected, and the sum of " + comma_number(b) + " has",
-                         "been removed from your balance.  We regret the error being made.", "~",
-                         "ADD BNK -" + int_to_str(b)});
+        message_to_self(
+            plan,
+            {"#0000 `%Bank Notice :", "We regret to inform you that a mistake had been made in your favor.",
+             "The error has been corrected, and the sum of " + comma_number(b) + " has",
+             "been removed from your balance.  We regret the error being made.", "~", "ADD BNK -" + int_to_str(b)});
     } else if (w <= 40) {
         std::string attack = int_to_str(2 * level()), hit_points = int_to_str(12 * level());
-        message_to_self(plan, {"#0000 `%Bummbling Move!",
-                         "On your way through town, you trip over your own feet and break your",
-                         "arm.  You realize that even though the healers can fix it, you will ",
-                         "not be as strong as you once were.", "(You lose " + attack + " attack points)",
-                         "(You lose " + hit_points + " hit points due to pain)", "~", "ADD CHP -" + hit_points,
-                         "ADD ATT -" + attack});
+        message_to_self(
+            plan, {"#0000 `%Bummbling Move!", "On your way through town, you trip over your own feet and break your",
+                   "arm.  You realize that even though the healers can fix it, you will ",
+                   "not be as strong as you once were.", "(You lose " + attack + " attack points)",
+                   "(You lose " + hit_points + " hit points due to pain)", "~", "ADD CHP -" + hit_points,
+                   "ADD ATT -" + attack});
     } else if (w <= 60) {
         std::string k = int_to_str(random_n(clamp_to<std::int32_t>(level())) + 2);
-        message_to_self(plan, {"#0000 `%Good Fortune!",
-                         "On your way back to town, a large bird drops a sack at your feet and",
-                         "flies off.  Being curious, you open the sack to reveal ",
-                         k + " gems!  All beautifully polished.", "~", "ADD GMS " + k});
+        message_to_self(
+            plan, {"#0000 `%Good Fortune!", "On your way back to town, a large bird drops a sack at your feet and",
+                   "flies off.  Being curious, you open the sack to reveal ", k + " gems!  All beautifully polished.",
+                   "~", "ADD GMS " + k});
     } else if (w <= 80) {
         if (const item_record* weapon = weapon_equipped_ptr(cur_inventory)) {
             std::string k = int_to_str(2 * (std::int64_t(random_n(clamp_to<std::int32_t>(level()))) + 1));
             message_to_self(
-                plan, {"#0000 `%Strange Event!", "On your way back to town, a shimmering green light shoots out of the sky",
+                plan,
+                {"#0000 `%Strange Event!", "On your way back to town, a shimmering green light shoots out of the sky",
                  "striking your " + weapon->name.str() + ".  It now feels energized.",
                  "(Your weapon has a +" + k + " bonus)", "~", "ADD MWP " + k, "ADD WPN " + k, "ADD ATT " + k});
         }
@@ -136,10 +138,10 @@ void make_a_wish(step_plan& plan) {
         std::int64_t gift = 2000 * level();
         message_to_self(
             plan, {"#0000 `%Message from the Royal Family in Dressel :",
-             "We have heard of your deeds, and wish you the best of luck in saving",
-             "Shamile.  Our treasurer has sent over a small gift of " + comma_number(gift) + " gold to aid you.",
-             "(Due to their influence, you gain 4 charm and lose 6 shame)", "~", "ADD CRM 4", "ADD SHM -6",
-             "ADD GLD " + int_to_str(gift)});
+                   "We have heard of your deeds, and wish you the best of luck in saving",
+                   "Shamile.  Our treasurer has sent over a small gift of " + comma_number(gift) + " gold to aid you.",
+                   "(Due to their influence, you gain 4 charm and lose 6 shame)", "~", "ADD CRM 4", "ADD SHM -6",
+                   "ADD GLD " + int_to_str(gift)});
     }
 }
 

@@ -140,18 +140,14 @@ std::int16_t raised_max(const item_record& item, std::int32_t amount, std::int16
 }
 
 // The one way the charge adjusters reach an equipped item: the playing character's is changed
-// in cur_inventory in place (pointers to it stay valid) and written when write_own is set;
-// another player's in that player's inventory file. A record that is no player (a creature,
-// number 0) carries none.
+// in cur_inventory in place (pointers to it stay valid), saved by its caller together with the
+// record (a change of both is one step); another player's in that player's inventory file. A
+// record that is no player (a creature, number 0) carries none.
 void change_equipped(const character_record& who, std::int16_t position, void (*change)(item_record&, std::int32_t),
-                     std::int32_t amount, bool write_own) {
+                     std::int32_t amount) {
     if (who.number < 1 || hook_is_mob(who)) return;
-    if (cur_char && write_own) write_inventory(cur_char->number, cur_inventory);
     if (cur_char && who.number == cur_char->number) {
-        if (item_record* i = first_equipped(cur_inventory, position)) {
-            change(*i, amount);
-            if (write_own) write_inventory(cur_char->number, cur_inventory);
-        }
+        if (item_record* i = first_equipped(cur_inventory, position)) change(*i, amount);
         return;
     }
     inventory_list theirs;
@@ -397,10 +393,10 @@ void begin_combat_use_item() { ask_and_use(true); }
 // ---- The charge adjusters ----
 
 void add_weapon_charge(const character_record& who, std::int32_t amount) {
-    change_equipped(who, pos_weapon, raise_power, amount, true);
+    change_equipped(who, pos_weapon, raise_power, amount);
 }
 void add_weapon_max_charge(const character_record& who, std::int32_t amount) {
-    change_equipped(who, pos_weapon, raise_weapon_max, amount, true);
+    change_equipped(who, pos_weapon, raise_weapon_max, amount);
 }
 void add_armor_charge(const character_record&, std::int32_t amount) {
     if (item_record* a = armor_equipped_ptr(cur_inventory)) raise_power(*a, amount);
@@ -438,7 +434,7 @@ void add_item_power(const character_record& who, equip_slot slot, bool maximum, 
     // playing character's (a creature has none).
     if (!cur_char || who.number != cur_char->number) {
         void (*raise_max)(item_record&, std::int32_t) = armour ? raise_armour_max : raise_shield_max;
-        change_equipped(who, armour ? pos_armor : pos_shield, maximum ? raise_max : raise_power, amount, false);
+        change_equipped(who, armour ? pos_armor : pos_shield, maximum ? raise_max : raise_power, amount);
         return;
     }
     if (armour)

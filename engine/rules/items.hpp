@@ -110,10 +110,11 @@ void begin_combat_use_item();
 
 // ---- The charge adjusters ----
 // The weapon adjusters act on the inventory of the character given: the playing
-// character's equipped weapon in cur_inventory (and its file), another player's in that
-// player's inventory file. power becomes the smaller of power + amount and max_power;
-// max_power the smaller of max_power + amount and 1200. No lower bound. Nothing without
-// an equipped weapon, or for a record that is no player (number below 1).
+// character's equipped weapon in cur_inventory (its file is written by the caller, with the
+// record, as one step), another player's in that player's inventory file. power becomes the
+// smaller of power + amount and max_power; max_power the smaller of max_power + amount and
+// 1200. No lower bound. Nothing without an equipped weapon, or for a record that is no player
+// (number below 1).
 void add_weapon_charge(const character_record& who, std::int32_t amount);
 void add_weapon_max_charge(const character_record& who, std::int32_t amount);
 // The armour and shield adjusters act on cur_inventory whatever character is given, and

@@ -22,8 +22,7 @@ namespace {
 constexpr std::string_view step_head = "STEP 1";
 constexpr char hex_digits[] = "0123456789ABCDEF";
 constexpr std::string_view kind_words[] = {"BUY", "SELL", "READ", "RUN"};
-constexpr std::string_view write_words[] = {"PLAYERS", "GUILDS", "STATS", "INVT",
-                                            "LETTER",  "NEWS",   "MARK",  "FLAG"};
+constexpr std::string_view write_words[] = {"PLAYERS", "GUILDS", "STATS", "INVT", "LETTER", "NEWS", "MARK", "FLAG"};
 static_assert(std::size(write_words) == std::variant_size_v<planned_write>);
 // More than any step writes: a note that claims more does not read.
 constexpr std::size_t most_planned = 10000;
@@ -151,7 +150,8 @@ std::string planned_line(const planned_write& p) {
         for (const item_record& i : w->items) items += encode_record(i);
         return word + " " + std::to_string(w->number) + " " + (items.empty() ? "-" : to_hex(items));
     }
-    if (const auto* w = std::get_if<letter_write>(&p)) return word + " " + std::to_string(w->number) + " " + to_hex(w->bytes);
+    if (const auto* w = std::get_if<letter_write>(&p))
+        return word + " " + std::to_string(w->number) + " " + to_hex(w->bytes);
     if (const auto* w = std::get_if<news_write>(&p)) return word + " " + to_hex(w->bytes);
     if (const auto* f = std::get_if<flag_write>(&p))
         return word + " " + to_hex(f->name) + " " + to_hex(f->value) + " " + std::to_string(f->reset_class);
@@ -186,8 +186,7 @@ std::optional<planned_write> planned_of_line(std::string_view line, std::int16_t
     case 3: {
         std::optional<std::int16_t> whose = w.size() == 3 ? whole<std::int16_t>(w[1]) : std::nullopt;
         std::optional<std::string> items = w.size() == 3 && w[2] != "-" ? from_hex(w[2]) : std::string();
-        if (!whose || *whose != number || !items || items->size() % item_record::record_size != 0)
-            return std::nullopt;
+        if (!whose || *whose != number || !items || items->size() % item_record::record_size != 0) return std::nullopt;
         inventory_write i{number, {}};
         for (std::size_t at = 0; at < items->size(); at += item_record::record_size) {
             item_record item;

@@ -276,7 +276,6 @@ bool atomic_rewrite(const std::string& name, const std::function<bool(const piec
     return rewrite_unwatched(name, fill, new_mode);
 }
 
-
 void rewrite_file(const std::string& name, std::string_view contents) {
     rewrite_file(name, [contents](const piece_writer& put) { return put(contents); });
 }
@@ -294,7 +293,8 @@ bool add_at_end(int fd, const std::string& name, std::string_view bytes) {
     std::string contents;
     if (::lseek(fd, 0, SEEK_SET) < 0 || !read_all(fd, contents)) return false;
     contents += bytes;
-    return rewrite_unwatched(name, [&contents](const piece_writer& put) { return put(contents); }, -1);
+    return rewrite_unwatched(
+        name, [&contents](const piece_writer& put) { return put(contents); }, -1);
 }
 
 bool append_to(int fd, const std::string& name, std::string_view bytes) {

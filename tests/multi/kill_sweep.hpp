@@ -6,10 +6,10 @@
 // log-on settles what the kill left.
 //
 // A moment is a pause of the game or a write of a game file about to begin, a rename, an
-// erasure and a byte written in place included (the test seam's stop file, QV_TEST_STOP_AT). Trial k puts k in the killed node's stop file just before the
-// key that starts the work; the game stops itself at its k-th moment, is sent the signal and
-// let go on. The sweep runs k = 1, 2, ... until the work reaches its end without stopping,
-// and ends it there too.
+// erasure and a byte written in place included (the test seam's stop file, QV_TEST_STOP_AT). Trial k puts k in the
+// killed node's stop file just before the key that starts the work; the game stops itself at its k-th moment, is sent
+// the signal and let go on. The sweep runs k = 1, 2, ... until the work reaches its end without stopping, and ends it
+// there too.
 //
 // A piece of work is a row of a table: how the callers are brought up to its key (one node
 // or several, each trial on a fresh copy of a game directory laid out once), the key, the
@@ -195,8 +195,11 @@ inline void log_on_again(trial& t, int node, const std::string& bbs_name) {
         if (seen.size() != looked_at) {
             looked_at = seen.size();
             if (seen.ends_with("Command  : ")) break;
-            for (auto [prompt, key] : {std::pair{"Selection : ", "E"}, {"[Y] : ", "n"}, {"Hit any key ]", "x"},
-                                       {"[HIT ANY KEY]", "x"}, {"Command? [L] : ", "l"}})
+            for (auto [prompt, key] : {std::pair{"Selection : ", "E"},
+                                       {"[Y] : ", "n"},
+                                       {"Hit any key ]", "x"},
+                                       {"[HIT ANY KEY]", "x"},
+                                       {"Command? [L] : ", "l"}})
                 if (seen.find(prompt, seen.size() > 40 ? seen.size() - 40 : 0) != std::string::npos) {
                     c.term->send(key);
                     break;
