@@ -70,8 +70,12 @@ void add_shield_value(character_record& c, std::int64_t amount) {
 void add_skill_points(character_record& c, std::int64_t amount) { add_floor(c.skill_uses_left, amount, 0); }
 void add_max_skill_points(character_record& c, std::int64_t amount) { add_floor(c.skill_uses_per_day, amount, 1); }
 
-void add_hit_points(character_record& c, std::int64_t amount) {
+void add_hit_points_then_fall(character_record& c, std::int64_t amount) {
     c.hit_points = to_i16(std::min<std::int64_t>(sum(c.hit_points, amount), max_combat_value));
+}
+
+void add_hit_points(character_record& c, std::int64_t amount) {
+    add_hit_points_then_fall(c, amount);
     // Only the playing character dies here; an opponent's fall is for its fight to see.
     if (c.hit_points < 1 && &c == cur_char) player_killed();
 }

@@ -37,6 +37,9 @@ void add_max_skill_points(character_record& c, std::int64_t amount);  // uses a 
 // At most 32000; a result below 1 for the playing character is its death (player_killed),
 // which does not return. Any other record (an opponent) is only clamped.
 void add_hit_points(character_record& c, std::int64_t amount);
+// The same without the death: for a change whose own step writes the fall with it and then
+// lets the player die.
+void add_hit_points_then_fall(character_record& c, std::int64_t amount);
 
 // A price in gold and gems.
 struct payment {

@@ -375,6 +375,26 @@ bool locked_update(const std::string& name, const std::function<locked_action(st
     return locked_tail_update(name, 0, [&change](std::string& contents, bool) { return change(contents); });
 }
 
+bool locked_rename(const std::string& from, const std::string& to) {
+    if (!file_exists(from)) return false;
+    int fd = open_locked(from, O_RDONLY);
+    if (fd < 0) {
+        file_write_failed(to);
+        return false;
+    }
+    fd_closer closer(fd);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size == 0) {
+        watch_write(from);
+        ::unlink(from.c_str());
+        return false;
+    }
+    watch_write(to);
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    file_write_failed(to);
+    return false;
+}
+
 void update_locked_file(const std::string& name, const std::function<locked_action(std::string& contents)>& change) {
     if (!locked_update(name, change)) file_write_failed(name);
 }

@@ -120,6 +120,11 @@ bool locked_update(const std::string& name, const std::function<locked_action(st
 // the same lock). A look at the end of a large file costs no read of the rest.
 bool locked_tail_update(const std::string& name, std::size_t tail,
                         const std::function<locked_action(std::string& contents, bool whole)>& change);
+// Renames the file to to under the lock that appends take, so an append either lands before
+// the rename (and moves with the file) or after it (and starts a new file); to must not exist.
+// True when a file was moved; false when there was none, or only an empty one (then erased).
+// A rename that fails is file_write_failed(to).
+bool locked_rename(const std::string& from, const std::string& to);
 // locked_update, and when it fails: a FORCE line in the debug log and the orderly exit with
 // code 5 (while the program is already ending, only the log line).
 void update_locked_file(const std::string& name, const std::function<locked_action(std::string& contents)>& change);

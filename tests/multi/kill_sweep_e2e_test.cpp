@@ -1,6 +1,7 @@
 // The work that moves gold, gems or items between records and files, killed at each of its
 // moments by each signal (kill_sweep.hpp): a fatal blow in a fight against a player who is
 // away and in a creature fight, a purchase and a sale, a take from the guild treasury.
+#include <array>
 #include <tuple>
 
 #include "kill_sweep.hpp"
@@ -131,6 +132,59 @@ void settled_at_log_on(trial& t, int sig, bool at_the_end, std::int64_t gold, in
     EXPECT_TRUE((now == 5000 && held == 1) || (now == gold && held == carried))
         << now << " gold, " << held << " daggers";
     EXPECT_FALSE(file_present(t.game.file("step0001.dat")));
+}
+
+// The equipped weapon's power and maximum in Bess's inventory file, and her attack.
+std::array<std::int64_t, 3> weapon_and_attack(trial& t) {
+    std::array<std::int64_t, 3> v{0, 0, le_at(t.stored("BESS"), attack_at, 2)};
+    each_record(t.game.file("invt0001.dat"), 70, [&](const std::string& i) {
+        if (i[40] == 1 && le_at(i, 31, 2) == 7) v = {le_at(i, 21, 2), le_at(i, 23, 2), v[2]};
+    });
+    return v;
+}
+
+// Bess's mailbox, read at her log-on: a gift, a notice and a letter that charges her weapon,
+// one line of it standing after its reply; every letter is answered No.
+const std::string mailbox_at_log_on =
+    "#0000 `%System Message\n  A gift.\n~\nADD GLD 777\nRESPONSE\n"
+    "#0002 Dora\n  A notice.\n~\nRESPONSE\n"
+    "#0000 `%Strange Event!\n  Your weapon glows.\n~\nADD MWP 3\nRESPONSE\nADD WPN 3\nADD ATT 3\n";
+
+void read_at_log_on(trial& t) {
+    // The gift is Dora's gold.
+    t.change_players([](const std::string& name, std::string& r) {
+        if (name == "BESS") set16(r, attack_at, 30);
+        if (name == "DORA") set32(r, gold_at, 2000 - 777);
+    });
+    write_file(t.game.file("user0001.dat"), mailbox_at_log_on);
+    caller& b = t.start(1);
+    two_node::log_on(b, "Anna Berg");
+    for (auto [keys, wanted] : {std::pair{"x", "Selection : "},
+                                {"E", "You have already been on today."},
+                                {"", "[HIT ANY KEY]"},
+                                {"x", "[ Hit any key ]"},
+                                {"x", "[ Hit any key ]"}})
+        b.type(keys, wanted);
+    t.typed = &b;
+    t.key = "xnnn";
+    t.end_text = "Command  : ";
+}
+
+// Over the readings, each letter is shown at least once and carried out once: the gift is in
+// the sums, the weapon's power rises with the attack, both by 3 once read.
+void read_once(trial& t, int sig, bool at_the_end) {
+    // The Stick, 2 of 2, and an attack of 30 before.
+    std::array<std::int64_t, 3> now = weapon_and_attack(t);
+    std::int64_t raised = now[2] - 30, widened = now[1] - 2;
+    EXPECT_TRUE((raised == 0 || raised == 3) && (widened == 0 || widened == 3) && widened >= raised)
+        << raised << " " << widened;
+    EXPECT_EQ(now[0] - 2, raised);
+    if (sig != SIGKILL && !at_the_end) return;
+    EXPECT_EQ(raised + widened, 6);
+    std::string shown;
+    for (const auto& [node, c] : t.nodes) shown += c->text();
+    for (const char* body : {"A gift.", "A notice.", "Your weapon glows."})
+        EXPECT_NE(shown.find(body), std::string::npos) << body;
 }
 
 // Bess (node 1) and Dora (node 2) on line in the town square, in a fight Bess began, Bess at
@@ -276,6 +330,7 @@ const operation operations[] = {
      },
      {},
      true},
+    {"a mailbox of three letters read at log-on", read_at_log_on, read_once, {}, true},
     {"a take from the guild treasury",
      bess_at({},
              {{"g", "Command? [L] : "},
