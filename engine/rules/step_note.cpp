@@ -361,14 +361,6 @@ void move_in_inventory(const step_note& s, bool out) {
     write_inventory(s.number, items);
 }
 
-// Resets the rename watch however the step ends.
-struct watch_scope {
-    explicit watch_scope(rename_watch_fn w) { set_rename_watch(std::move(w)); }
-    ~watch_scope() { set_rename_watch(nullptr); }
-    watch_scope(const watch_scope&) = delete;
-    watch_scope& operator=(const watch_scope&) = delete;
-};
-
 // The note kept up as its writes land: each rewrite noted before its rename, its temporary
 // file "-" when it failed. planned: the planned write being made (RUN).
 rename_watch_fn note_keeper(step_note& step, const int& planned) {
@@ -412,7 +404,7 @@ bool settle_plan(step_note& s) {
     }
     note_decided(s, [&done](const step_note::write& w) { return done[static_cast<std::size_t>(w.planned)]; });
     int planned = 0;
-    watch_scope watch(note_keeper(s, planned));
+    rename_watch_scope watch(note_keeper(s, planned));
     for (std::size_t i = 1; i < s.plan.size(); ++i) {
         if (done[i]) continue;
         planned = static_cast<int>(i);
@@ -523,7 +515,7 @@ void noted_step(step_note step, const std::function<void()>& work) {
     rewrite_file(note, encode_step(step));
     {
         int planned = -1;
-        watch_scope watch(note_keeper(step, planned));
+        rename_watch_scope watch(note_keeper(step, planned));
         work();
     }
     erase_file(note);
@@ -636,7 +628,7 @@ void run_plan(const step_plan& plan) {
     rewrite_file(note, encode_step(s));
     {
         int planned = 0;
-        watch_scope watch(note_keeper(s, planned));
+        rename_watch_scope watch(note_keeper(s, planned));
         for (; planned < static_cast<int>(plan.writes.size()); ++planned)
             make(plan.writes[static_cast<std::size_t>(planned)], true, s.number, s.created_time);
     }

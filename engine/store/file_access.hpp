@@ -141,6 +141,11 @@ bool replace_file(const std::string& from, const std::string& to);
 // leaves the file's other bytes and its inode as they were. A write of a game file like the
 // others (the write watch below). False when the file cannot be opened or written.
 bool overwrite_byte(const std::string& name, std::int64_t offset, char byte);
+// The same for several bytes from offset.
+bool overwrite_bytes(const std::string& name, std::int64_t offset, std::string_view bytes);
+
+// The temporary file that a rewrite of the file by process pid renames over it.
+std::string temp_name_of(const std::string& name, long pid);
 
 // Called in every rewrite once its temporary file is complete, just before the rename over the
 // file (name, the temporary file's name), and again with an empty temporary name when that
@@ -149,6 +154,13 @@ bool overwrite_byte(const std::string& name, std::int64_t offset, char byte);
 // step over several files (step_note.hpp). The watch is not called for its own rewrites.
 using rename_watch_fn = std::function<void(const std::string& name, const std::string& temp)>;
 void set_rename_watch(rename_watch_fn watch);
+// Sets the rename watch for a scope, and resets it however the scope ends.
+struct rename_watch_scope {
+    explicit rename_watch_scope(rename_watch_fn watch) { set_rename_watch(std::move(watch)); }
+    ~rename_watch_scope() { set_rename_watch(nullptr); }
+    rename_watch_scope(const rename_watch_scope&) = delete;
+    rename_watch_scope& operator=(const rename_watch_scope&) = delete;
+};
 
 // Called with the file's name before every write of a game file (atomic_rewrite, the appends,
 // a byte overwritten in place, replace_file, rename_file, and every erasure); null for none,
