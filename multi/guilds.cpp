@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <vector>
 
 #include "door/door.hpp"
@@ -116,13 +117,10 @@ std::vector<std::string> password_faults(const std::string& password) {
 // disbanding a kill cut off keep its number until they are cleared, and must not become
 // members of the guild founded next.
 std::int16_t next_guild_number() {
-    std::vector<bool> held(static_cast<std::size_t>(guild_count) + 2, false);
-    for (const character_record& c : char_list)
-        if (c.guild > 0 && static_cast<std::size_t>(c.guild) < held.size())
-            held[static_cast<std::size_t>(c.guild)] = true;
+    std::set<std::int16_t> held;
+    for (const character_record& c : char_list) held.insert(c.guild);
     for (std::int16_t n = 1;; ++n)
-        if (!guild_num_ptr(n) && (static_cast<std::size_t>(n) >= held.size() || !held[static_cast<std::size_t>(n)]))
-            return n;
+        if (!guild_num_ptr(n) && !held.count(n)) return n;
 }
 
 std::string enter_guild_password() {

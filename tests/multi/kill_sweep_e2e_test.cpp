@@ -76,19 +76,50 @@ void lay_out(const std::string& dir) {
 using record_change = std::function<void(const std::string& name, std::string& rec)>;
 using dialogue = std::vector<std::pair<std::string, std::string>>;
 
-// Bess's work: the records changed as given, Bess back in the town square, the keys that
-// bring her up to the key of the work (each with the text it brings up), and the text that
-// shows the work over.
-std::function<void(trial&)> bess_at(record_change change, dialogue keys, std::string key, std::string end_text) {
+// A caller's work: the records changed as given, the caller back in the town square on the
+// node, the keys that bring the caller up to the key of the work (each with the text it brings
+// up), and the text that shows the work over.
+std::function<void(trial&)> caller_at(int node, std::string bbs_name, record_change change, dialogue keys,
+                                      std::string key, std::string end_text) {
     return [=](trial& t) {
         if (change) t.change_players(change);
-        caller& b = t.start(1);
-        two_node::come_back(b, "Anna Berg");
-        for (const auto& [k, wanted] : keys) b.type(k, wanted);
-        t.typed = &b;
+        caller& c = t.start(node);
+        two_node::come_back(c, bbs_name);
+        for (const auto& [k, wanted] : keys) c.type(k, wanted);
+        t.typed = &c;
         t.key = key;
         t.end_text = end_text;
     };
+}
+std::function<void(trial&)> bess_at(record_change change, dialogue keys, std::string key, std::string end_text) {
+    return caller_at(1, "Anna Berg", std::move(change), std::move(keys), std::move(key), std::move(end_text));
+}
+
+// The records of guilds.dat that hold the name.
+int guilds_named(trial& t, const std::string& name) {
+    int n = 0;
+    each_record(t.game.file("guilds.dat"), 217, [&](const std::string& g) { n += g.substr(3, name.size()) == name; });
+    return n;
+}
+std::int64_t guild_of(trial& t, const std::string& name) { return le_at(t.stored(name), guild_at, 2); }
+
+// Bess's dagger made an unknown Ring of Combat worth the same, the last record of her
+// inventory file: her first item.
+void unknown_ring(trial& t) {
+    std::string items = read_file(t.game.file("invt0001.dat"));
+    for (std::size_t at = 0; at + 70 <= items.size(); at += 70) {
+        if (items.substr(at + 1, 6) != "Dagger") continue;
+        std::string ring(70, '\0');
+        set_text(ring, 0, "Ring of Combat");
+        ring.replace(25, 4, items.substr(at + 25, 4));
+        set16(ring, 31, 5);
+        set32(ring, 41, 1 | 4 | 128);
+        set_text(ring, 45, "RCom-03091997-QZ-N");
+        items.erase(at, 70);
+        items += ring;
+        break;
+    }
+    write_file(t.game.file("invt0001.dat"), items);
 }
 
 // Bess at one hit point, her shield and defense gone: the next blow kills her.
@@ -331,6 +362,71 @@ const operation operations[] = {
      {},
      true},
     {"a mailbox of three letters read at log-on", read_at_log_on, read_once, {}, true},
+    {"an identification",
+     [](trial& t) {
+         unknown_ring(t);
+         bess_at({}, {{"y", "Command? [?] : "}, {"i", "Identify which Item #? : "}, {"1\r", "[N] : "}}, "y",
+                 "Item Identified")(t);
+     },
+     // The price is paid exactly when the ring is known.
+     [](trial& t, int, bool) {
+         bool known = false;
+         each_record(t.game.file("invt0001.dat"), 70, [&](const std::string& i) {
+             if (i.substr(1, 14) == "Ring of Combat") known = i[39] == 1;
+         });
+         EXPECT_EQ(known, gold_of(t, "BESS") == 4500) << gold_of(t, "BESS");
+     },
+     {}},
+    {"a guild founded",
+     caller_at(
+         2, "Carl Dorn",
+         [](const std::string& name, std::string& r) {
+             if (name == "DORA") set16(r, level_at, 6);
+         },
+         {{"g", "Guild Menu"},
+          {"c", "Name of Guild?"},
+          {"Traders\r", "[Y] :"},
+          {"y", "Enter a Password"},
+          {"Secret1\r", "[Y] :"},
+          {"y", "Enter a Credo"},
+          {"We trade every day\r", "[Y] :"}},
+         "y", "Guild ADDED."),
+     // Never a guild led by a non-member.
+     [](trial& t, int, bool) { EXPECT_EQ(guilds_named(t, "Traders") == 1, guild_of(t, "DORA") == 2); },
+     {},
+     true,
+     "Carl Dorn",
+     true},
+    {"a guild disbanded",
+     bess_at(
+         [](const std::string& name, std::string& r) {
+             if (name == "DORA") set16(r, guild_at, 1);
+         },
+         {{"g", "Guild Menu"}, {"d", "[N] : "}}, "y", "Guild DISBANDED"),
+     // The guild, its leader's and its member's membership, and the member's letter go together.
+     [](trial& t, int, bool) {
+         bool there = guilds_named(t, "Gilders") == 1;
+         EXPECT_EQ(guild_of(t, "BESS"), there ? 1 : 0);
+         EXPECT_EQ(guild_of(t, "DORA"), there ? 1 : 0);
+         EXPECT_EQ(file_present(t.game.file("user0002.dat")), !there);
+     },
+     {},
+     false,
+     "Anna Berg",
+     true},
+    {"a deposit into the guild treasury",
+     bess_at({},
+             {{"g", "Command? [L] : "},
+              {"e", "Command? [L] : "},
+              {"g", "Command? [L] : "},
+              {"3", "leave? : "},
+              {"1000", "1000"}},
+             "\r", "Command? [L] : "),
+     {},
+     {},
+     true,
+     "Anna Berg",
+     true},
     {"a take from the guild treasury",
      bess_at({},
              {{"g", "Command? [L] : "},
