@@ -9,7 +9,9 @@
 
 #include "door/file_forms.hpp"
 #include "engine/maint_state.hpp"
+#include "engine/rules/game_reset.hpp"
 #include "engine/store/file_access.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/text/exit.hpp"
 #include "engine/text/hooks.hpp"
 #include "engine/text/lookups.hpp"
@@ -213,6 +215,36 @@ TEST_F(maint_kill, a_staged_letters_file_cut_short_or_damaged_sends_only_its_who
         EXPECT_FALSE(file_present("letters.day")) << r.name;
         EXPECT_EQ(i16_at(read_file("quorstat.dat"), 0), 35) << r.name;
     }
+}
+
+// The reset killed at any of its writes is finished whole by the next run that takes the hold,
+// or was never begun: no player's file, guild, news or pot survives half of it.
+TEST_F(maint_kill, a_reset_stopped_after_any_write_is_finished_by_the_next_hold) {
+    bool ran_through = false;
+    for (int k = 1; k < 40 && !ran_through; ++k) {
+        std::string at = "reset killed at write " + std::to_string(k);
+        lay_out();
+        writes_left = k;
+        fail_instead = false;
+        child_result first = run_in_child([] {
+            set_write_watch(stop_at_kth_write);
+            read_char_file();
+            read_guild_file();
+            hold_guard hold;
+            reset_game_files();
+        });
+        ran_through = first.exited;
+        EXPECT_EQ(run_in_child([] { hold_guard hold; }).code, 0) << at;
+        // All of the game as it was, or none of it.
+        bool reset = !file_present("players.dat");
+        for (const char* name : {"guilds.dat", "news0.dat", "user0003.dat"})
+            EXPECT_EQ(file_present(name), !reset) << at << " " << name;
+        EXPECT_FALSE(file_present("reset.day")) << at;
+        std::string stats = read_file("quorstat.dat");
+        EXPECT_EQ(i16_at(stats, 0), reset ? 0 : 34) << at;
+        EXPECT_EQ(i32_at(stats, 534), reset ? 0 : 500) << at;
+    }
+    EXPECT_TRUE(ran_through);
 }
 
 TEST_F(maint_kill, files_of_writers_that_are_gone_are_removed_by_the_day) {
