@@ -139,13 +139,16 @@ death_loss fall_in_memory() {
     return *fallen;
 }
 
-death_loss save_fall(const std::function<void(const death_loss&)>& change) {
+death_loss save_fall(const std::function<void(const death_loss&, step_plan&)>& change) {
     death_loss loss = fall_in_memory();
     if (fall_saved || !cur_char) return loss;
+    hold_guard hold;
     // The merge keeps the fall: this node's changes to its own character win.
-    update_under_hold([&] {
-        if (change) change(loss);
-    });
+    refresh_char_file();
+    step_plan plan("FALL");
+    plan.own(*cur_char);
+    if (change) change(loss, plan);
+    run_plan(plan);
     fall_saved = true;
     return loss;
 }

@@ -1,6 +1,7 @@
 // The work that moves gold, gems or items between records and files, killed at each of its
 // moments by each signal (kill_sweep.hpp): a fatal blow in a fight against a player who is
-// away and in a creature fight, a purchase and a sale, a take from the guild treasury.
+// away and in a creature fight, a win over a player who is away and a grab of its purse, a
+// purchase and a sale, a script that pays for an item, a take from the guild treasury.
 #include <array>
 #include <tuple>
 
@@ -16,7 +17,8 @@ using two_node::set32;
 
 // Fields of the records, at their offsets.
 constexpr std::size_t attack_at = 68, defense_at = 70, shield_at = 72, guild_at = 80, hit_points_at = 86,
-                      max_hit_points_at = 88, gold_at = 159, luck_at = 78, level_at = 175, dead_at = 291;
+                      max_hit_points_at = 88, gold_at = 159, gems_at = 167, luck_at = 78, level_at = 175,
+                      skill_uses_at = 179, thief_at = 185, dead_at = 291;
 
 void set_text(std::string& rec, std::size_t at, const std::string& text) {
     rec[at] = static_cast<char>(text.size());
@@ -154,6 +156,13 @@ void bess_saved_dead(trial& t, int sig, bool at_the_end) {
     EXPECT_EQ(gold_of(t, "BESS"), 0);
 }
 
+// The news of a fight (and the letter to Dora) stand exactly when the death they tell of does.
+void told_when(trial& t, bool died, std::initializer_list<std::pair<const char*, const char*>> told) {
+    for (auto [file, text] : told)
+        EXPECT_EQ(file_present(t.game.file(file)) && read_file(t.game.file(file)).find(text) != std::string::npos, died)
+            << file;
+}
+
 // Killed between a shop's writes, the step is settled at Bess's next log-on: she has what she
 // had before it (5,000 gold, one dagger) or after it, nothing between, and no note is left.
 void settled_at_log_on(trial& t, int sig, bool at_the_end, std::int64_t gold, int carried) {
@@ -288,6 +297,8 @@ const operation operations[] = {
          if (at_the_end) {
              EXPECT_EQ(gold_of(t, "DORA"), 7000);
          }
+         told_when(t, t.stored("BESS")[dead_at] == 1,
+                   {{"user0002.dat", "in self defense."}, {"news0.dat", "in self defense."}});
      },
      {}},
     {"a fatal blow from a creature",
@@ -296,7 +307,10 @@ const operation operations[] = {
              if (name == "BESS") bess_at_death_door(r, 3);
          },
          {{"e", "Command? ["}, {"f", "Command? [S] : "}, {"s", "Command? [A] : "}}, "a", "[ Hit any key ]"),
-     bess_saved_dead,
+     [](trial& t, int sig, bool at_the_end) {
+         bess_saved_dead(t, sig, at_the_end);
+         told_when(t, t.stored("BESS")[dead_at] == 1, {{"news0.dat", "was killed by"}});
+     },
      {}},
     {"a purchase",
      bess_at({}, {{"w", "Command? [L] : "}, {"b", "Choice : "}, {"1\r", "[Y] :"}}, "y", "Command? [L] : "),
@@ -330,17 +344,53 @@ const operation operations[] = {
     {"a win over a player who is away",
      bess_at(
          [](const std::string& name, std::string& r) {
-             // Bess kills Dora at the first blow and finds no gems (luck -30).
+             // Bess kills Dora at the first blow and finds gems (luck 100).
              set16(r, name == "BESS" ? attack_at : hit_points_at, name == "BESS" ? 3000 : 1);
-             if (name == "BESS") set16(r, luck_at, -30);
+             if (name == "BESS") set16(r, luck_at, 100);
          },
          attack_dora_away, "a", "[ Hit any key ]"),
      [](trial& t, int, bool at_the_end) {
          bool won = t.stored("DORA")[dead_at] == 1;
          EXPECT_TRUE(won || !at_the_end);
          EXPECT_EQ(gold_of(t, "BESS"), won ? 7000 : 5000);
+         EXPECT_EQ(le_at(t.stored("BESS"), gems_at, 2) > 0, won);
+         told_when(t, won, {{"user0002.dat", "You have been killed."}, {"news0.dat", "has killed"}});
      },
      {},
+     true},
+    {"a grab of the purse of a player who is away",
+     bess_at(
+         [](const std::string& name, std::string& r) {
+             if (name != "BESS") return;
+             // A sure thief who outlasts Dora's blow after the grab.
+             set16(r, thief_at, 100);
+             set16(r, skill_uses_at, 3);
+             for (std::size_t at : {hit_points_at, max_hit_points_at}) set16(r, at, 30000);
+         },
+         [] {
+             dialogue keys = attack_dora_away;
+             keys.insert(keys.end(), {{"u", "Use the Skill of which Class? : "}, {"t", "Your Choice? : "}});
+             return keys;
+         }(),
+         "p", "[ Hit any key ]"),
+     [](trial& t, int, bool at_the_end) { EXPECT_TRUE(!at_the_end || gold_of(t, "DORA") < 2000); },
+     {},
+     true,
+     "Anna Berg",
+     true},
+    {"a script that pays for an item",
+     [](trial& t) {
+         bess_at({}, {}, "/", "The deal is done.")(t);
+         write_file(t.game.file("script.scr"),
+                    "@#MAIN\n  ADD ^CS18 -1000\n  ITEM 1\n  WRITELN \"The deal is done.\"\n  PAUSE\n  HALT\n"
+                    "@#ITEMS\nNAME 1 \"Silver Ring\"\nSCRID 1 \"SRng-01011998-QZ-N\"\nSTAT1 1 0 0 1000 0 5\n"
+                    "STAT2 1 1 0 1\n");
+     },
+     // Paid: the ring is in the sums, whose gold counts what an item cost.
+     [](trial& t, int, bool at_the_end) { EXPECT_TRUE(!at_the_end || gold_of(t, "BESS") == 4000); },
+     {},
+     true,
+     "Anna Berg",
      true},
     {"a letter carrying gold",
      [](trial& t) {
