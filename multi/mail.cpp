@@ -149,7 +149,7 @@ struct mail_reading {
     std::size_t i = 0;          // the next line
 };
 
-// The kinds of a mailbox line, in the order they are told apart.
+// The kinds of a mailbox line, in the order they are told apart (commands the last).
 enum class line_kind { read_mark, header, text_end, done_line, body, blank, commands };
 
 line_kind kind_of(const mail_reading& r) {
@@ -288,6 +288,7 @@ constexpr menu_key<line_handler, line_kind> line_table[] = {
     {line_kind::body, show_body_line},         {line_kind::blank, skip_line},
     {line_kind::commands, run_command_lines},
 };
+static_assert(handles_every_kind(line_table, line_kind::commands));
 
 // Reads, shows and carries out the aside file; erased once it is all read. True when a
 // message's reply line was reached.
