@@ -369,13 +369,20 @@ rename_watch_fn note_keeper(step_note& step, const int& planned) {
         if (planned >= 0 && static_cast<std::size_t>(planned) < step.plan.size() &&
             name != file_of(step.plan[static_cast<std::size_t>(planned)], step.number))
             return;
+        std::string note = step_file_name(step.number);
         if (temp.empty()) {
+            // A rename that failed removed its temporary file: the note says so whole.
             if (!step.writes.empty() && step.writes.back().file == name) step.writes.back().temp = "-";
-        } else {
-            std::optional<file_stamp> t = stamp_of(temp);
-            step.writes.push_back({planned, name, temp, t ? t->inode : 0});
+            rewrite_file(note, encode_step(step));
+            return;
         }
-        rewrite_file(step_file_name(step.number), encode_step(step));
+        // One line added to the note, on disk before the rename: a step of many writes costs
+        // each of them a line, not the whole note again. A line a kill cut short is none.
+        std::optional<file_stamp> t = stamp_of(temp);
+        step.writes.push_back({planned, name, temp, t ? t->inode : 0});
+        std::string line = encode_step(step);
+        line = line.substr(line.rfind('\n', line.size() - 2) + 1);
+        if (!append_durably(note, line)) file_write_failed(note);
     };
 }
 
@@ -508,7 +515,7 @@ std::optional<step_note> parse_step(std::string_view text) {
         if (!inode || !plain_name(w[0]) || !temp_of(w[1], w[0])) return std::nullopt;
         s.writes.push_back({planned, std::string(w[0]), std::string(w[1]), *inode});
     }
-    if (at != text.size()) return std::nullopt;
+    // What follows the last line end is a line a kill cut short: no write of the list.
     return s;
 }
 

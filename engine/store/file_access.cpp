@@ -306,6 +306,17 @@ bool append_to_log(const std::string& name, std::string_view bytes) {
     return write_all(fd, bytes);
 }
 
+bool append_durably(const std::string& name, std::string_view bytes) {
+    watch_write(name);
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    fd_closer closer(fd);
+    return write_all(fd, bytes) && ::fdatasync(fd) == 0;
+}
+
 bool locked_append(const std::string& name, std::string_view bytes) {
     watch_write(name);
     return append_to(open_locked(name, O_RDWR | O_APPEND), name, bytes);

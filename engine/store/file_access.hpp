@@ -107,6 +107,9 @@ bool locked_append_when_free(const std::string& name, const std::function<std::s
 // Appends to a log (the debug log): in place under the file's lock whatever runs, and no
 // moment of the seam; a failure is only returned.
 bool append_to_log(const std::string& name, std::string_view bytes);
+// Appends to a file only this process writes (a step's note), in place whatever runs and on
+// disk before it returns; a moment of the seam. False when it cannot be written.
+bool append_durably(const std::string& name, std::string_view bytes);
 
 // What locked_update does with the file once the change has run. whole (locked_tail_update
 // only): nothing yet, the change is called again with the whole file.
