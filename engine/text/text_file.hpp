@@ -88,6 +88,11 @@ void writedesc_lines(std::initializer_list<desc_file> files, const line_source& 
 // Adds every line of the list, one LF-ended line each, to a file image being built (written
 // whole afterwards with atomic_rewrite or rewrite_file).
 void add_desc_to_file(std::string& file_image, const text_list& list);
+// The short divider that closes an item of today's news.
+constexpr const char* news_short_divider = "`#-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+// An item of today's news as it is written: each line macro-expanded with "`3" in front, one
+// LF-ended line each, then the short divider.
+std::string news_item_bytes(const text_list& lines);
 // Appends the list's lines to the mailbox user<NNNN>.dat of the player with that name (name
 // compared without case and colour codes). A name that matches no character, or an empty
 // list, writes nothing. The lines go in as one append under the file's lock, so appends from

@@ -257,7 +257,11 @@ TEST_F(items, weapon_charges_reach_the_file_of_the_character_given) {
     add_weapon_power(me, -1300);
     EXPECT_EQ(sword->max_power, -100);  // no lower bound
     EXPECT_EQ(sword->power, -1250);
+    // The file is the caller's to write, with the record, as one step.
     inventory_list saved;
+    read_inventory(1, saved);
+    EXPECT_EQ(saved.front().power, 30);
+    save_record_and_inventory("TEST", me);
     read_inventory(1, saved);
     EXPECT_EQ(saved.front().power, -1250);
 
