@@ -78,10 +78,11 @@ using dialogue = std::vector<std::pair<std::string, std::string>>;
 // Bess's work: the records changed as given, Bess back in the town square, the keys that
 // bring her up to the key of the work (each with the text it brings up), and the text that
 // shows the work over.
-std::function<void(trial&)> bess_at(record_change change, dialogue keys, std::string key, std::string end_text) {
+std::function<void(trial&)> bess_at(record_change change, dialogue keys, std::string key, std::string end_text,
+                                    int node = 1) {
     return [=](trial& t) {
         if (change) t.change_players(change);
-        caller& b = t.start(1);
+        caller& b = t.start(node);
         two_node::come_back(b, "Anna Berg");
         for (const auto& [k, wanted] : keys) b.type(k, wanted);
         t.typed = &b;
@@ -131,6 +132,44 @@ void settled_at_log_on(trial& t, int sig, bool at_the_end, std::int64_t gold, in
     EXPECT_TRUE((now == 5000 && held == 1) || (now == gold && held == carried))
         << now << " gold, " << held << " daggers";
     EXPECT_FALSE(file_present(t.game.file("step0001.dat")));
+}
+
+// Bess at the inventory menu, at 5 hit points and attack 100, the named item's record changed as
+// given; the menu's key and the item's number (the menu lists the file's records last first).
+std::function<void(trial&)> bess_at_item(const std::string& name, const std::function<void(std::string&)>& change,
+                                         const std::string& menu_key, const std::string& prompt) {
+    return [=](trial& t) {
+        std::string items = read_file(t.game.file("invt0001.dat"));
+        std::size_t at = items.find(name) / 70 * 70;
+        std::string item = items.substr(at, 70), number = std::to_string((items.size() - at) / 70);
+        change(item);
+        write_file(t.game.file("invt0001.dat"), items.replace(at, 70, item));
+        bess_at(
+            [](const std::string& n, std::string& r) {
+                if (n == "BESS") set16(r, attack_at, 100), set16(r, hit_points_at, 5);
+            },
+            {{"y", "Command? [?] : "}, {menu_key, prompt}, {number, number}}, "\r", "Command? [?] : ")(t);
+    };
+}
+
+// A row swept by SIGKILL alone.
+operation kill_only(const char* name, std::function<void(trial&)> lead_up, std::function<void(trial&, int, bool)> check,
+                    bool keeps_gold = false, std::string caller_name = "Anna Berg") {
+    return {name, std::move(lead_up), std::move(check), {}, keeps_gold, std::move(caller_name), true};
+}
+
+// Bess removes (worn) or wears her Stick: its power counts in her attack exactly while her
+// inventory has it worn.
+operation stick_row(const char* name, bool worn, const std::string& key, const std::string& prompt) {
+    return kill_only(name,
+                     bess_at_item(
+                         "Stick", [=](std::string& i) { i[40] = worn; }, key, prompt),
+                     [=](trial& t, int, bool) {
+                         std::string items = read_file(t.game.file("invt0001.dat"));
+                         std::string stick = items.substr(items.find("Stick") / 70 * 70, 70);
+                         EXPECT_EQ(le_at(t.stored("BESS"), attack_at, 2) - stick[40] * le_at(stick, 21, 2),
+                                   100 - worn * le_at(stick, 21, 2));
+                     });
 }
 
 // Bess (node 1) and Dora (node 2) on line in the town square, in a fight Bess began, Bess at
@@ -276,6 +315,54 @@ const operation operations[] = {
      },
      {},
      true},
+    stick_row("removing an item", true, "r", "Remove which Item #? : "),
+    stick_row("equipping an item", false, "e", "Equip which Item #? : "),
+    // Bess drinks the dagger made a potion of healing (at its price): healed exactly when it is gone.
+    kill_only("using an item",
+              bess_at_item(
+                  "Dagger",
+                  [](std::string& i) {
+                      set_text(i, 0, "`2Potion of Healing"), set_text(i, 45, "PotH-03091997-QZ-N");
+                      set16(i, 29, 1), set16(i, 31, 10), set32(i, 35, 1), set32(i, 41, 2 | 64 | 128 | 256);
+                  },
+                  "u", "Use which Item #? : "),
+              [](trial& t, int, bool) {
+                  std::string bess = t.stored("BESS");
+                  EXPECT_EQ(le_at(bess, hit_points_at, 2) == le_at(bess, max_hit_points_at, 2),
+                            read_file(t.game.file("invt0001.dat")).find("Potion") == std::string::npos);
+              }),
+    // Bess (luck 30) finds the sack at her first search by node 5's dice; the pot holds 1,000 of
+    // Dora's gold, enough to pay it.
+    kill_only(
+        "the sack of gold",
+        [](trial& t) {
+            std::string stats = read_file(t.game.file("quorstat.dat"));
+            set32(stats, 534, le_at(stats, 534, 4) + 1000);
+            write_file(t.game.file("quorstat.dat"), stats);
+            bess_at([](const std::string& name,
+                       std::string& r) { name == "BESS" ? set16(r, luck_at, 30) : set32(r, gold_at, 1000); },
+                    {{"e", "Command? ["}, {"f", "Command? [S] : "}}, "s", "[ Hit any key ]", 5)(t);
+        },
+        [](trial& t, int, bool at_the_end) { EXPECT_TRUE(!at_the_end || gold_of(t, "BESS") > 5000); }, true),
+    // A caller makes a character on node 3.
+    kill_only(
+        "a new character",
+        [](trial& t) {
+            caller& c = t.start(3);
+            two_node::log_on(c, "Eve Ash");
+            for (const auto& [keys, wanted] : dialogue{{"x", "Selection : "},
+                                                       {"E", "Enter this Realm? [Y] :"},
+                                                       {"Y", "called in this realm?"},
+                                                       {"", ">"},
+                                                       {"Fay\r", "Go by the name : "},
+                                                       {"\r", "(K/B/L/H/C/T) :"},
+                                                       {"k", "Choose your gender : "}})
+                c.type(keys, wanted);
+            t.typed = &c;
+            t.key = "f";
+            t.end_text = "[HIT ANY KEY]";
+        },
+        {}, false, "Eve Ash"),
     {"a take from the guild treasury",
      bess_at({},
              {{"g", "Command? [L] : "},
