@@ -46,43 +46,8 @@ void tablet(const std::string& growing, std::string_view loss_tail, std::string_
     hit_any_key();
 }
 
-// Her words, then the shame she lays on the player and the charm it costs.
-void shunned(const std::vector<std::string>& words, int shame, int charm) {
-    for (const std::string& l : words) disp_line(l);
-    disp_lines({"`9  (`%+" + int_to_str(shame) + " Shame`9)", "`9  (`%-" + int_to_str(charm) + " Charm`9)"});
-    add_shm(me(), shame);
-    add_crm(me(), -charm);
-}
-
-void judge(int c) {
-    const std::vector<std::string> regret = {
-        "`%  \"It is a shame that you do not recall what gifts this land has given you",
-        "  of late.  But, you do realize something is afoot which lessens your",
-        "  selfishness somewhat.  I am sorry, and I do hope we meet again under better", "  conditions.\""};
-    switch (c) {
-    case 0:
-        shunned({"`%  \"It is a pity that you do not realize how insignificant your pettiness is",
-                 "  but remember always that you will be shunned for your actions.\""},
-                6, 5);
-        break;
-    case 1: shunned(regret, 5, 4); break;
-    case 2:
-    case 3:
-    case 5:
-    case 7: shunned(regret, 4, 3); break;
-    case 4:
-        disp_lines({"`%  \"It is a shame that you do not recall what gifts this land has given you",
-                    "  of late.  But, you have done well in showing your unselfish nature.",
-                    "  I do not feel that anyone with as generous a heart as you should be puished",
-                    "  for their lack of memory.  Take my blessing and be on your way.  I hope", "  we meet again.\"",
-                    "`9  (`%-2 Shame`9)", "`9  (`%+2 Charm`9)", "`9  (`%+2 Luck`9)"});
-        add_shm(me(), -2);
-        add_crm(me(), 2);
-        adjust_capped_stat(me(), 2);
-        break;
-    default: break;  // the code stays in the flag for the sysop's scripts
-    }
-}
+// Her judgement of the outcome (below).
+void judge(int c);
 
 void bird_watch() {
     std::int64_t v = parse_whole(return_flag(bird_watch_flag, own_flag_file(), flags_section_name)).value_or(0);
@@ -215,6 +180,44 @@ std::optional<int> offer(char k, const text_list& text) {
     default: break;
     }
     return std::nullopt;
+}
+
+// Her words, then the shame she lays on the player and the charm it costs.
+void shunned(const std::vector<std::string>& words, int shame, int charm) {
+    for (const std::string& l : words) disp_line(l);
+    disp_lines({"`9  (`%+" + int_to_str(shame) + " Shame`9)", "`9  (`%-" + int_to_str(charm) + " Charm`9)"});
+    add_shm(me(), shame);
+    add_crm(me(), -charm);
+}
+
+void judge(int c) {
+    const std::vector<std::string> regret = {
+        "`%  \"It is a shame that you do not recall what gifts this land has given you",
+        "  of late.  But, you do realize something is afoot which lessens your",
+        "  selfishness somewhat.  I am sorry, and I do hope we meet again under better", "  conditions.\""};
+    switch (c) {
+    case 0:
+        shunned({"`%  \"It is a pity that you do not realize how insignificant your pettiness is",
+                 "  but remember always that you will be shunned for your actions.\""},
+                6, 5);
+        break;
+    case 1: shunned(regret, 5, 4); break;
+    case 2:
+    case 3:
+    case 5:
+    case 7: shunned(regret, 4, 3); break;
+    case 4:
+        disp_lines({"`%  \"It is a shame that you do not recall what gifts this land has given you",
+                    "  of late.  But, you have done well in showing your unselfish nature.",
+                    "  I do not feel that anyone with as generous a heart as you should be puished",
+                    "  for their lack of memory.  Take my blessing and be on your way.  I hope", "  we meet again.\"",
+                    "`9  (`%-2 Shame`9)", "`9  (`%+2 Charm`9)", "`9  (`%+2 Luck`9)"});
+        add_shm(me(), -2);
+        add_crm(me(), 2);
+        adjust_capped_stat(me(), 2);
+        break;
+    default: break;  // the code stays in the flag for the sysop's scripts
+    }
 }
 
 const realm mountain_realm{
