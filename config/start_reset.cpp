@@ -6,7 +6,7 @@
 
 #include "config/console.hpp"
 #include "config/quorcfg.hpp"
-#include "engine/rules/player_files.hpp"
+#include "engine/rules/game_reset.hpp"
 #include "engine/store/char_lock.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/file_access.hpp"
@@ -53,26 +53,9 @@ reset_result erase_game() {
     if (!hold.taken) return reset_result::left;
     if (any_character_in_play()) return reset_result::in_play;
     reload_lists();
-    remove_file(players_file_name);
-    for (int n = 0; n <= 7; ++n) remove_file("news" + int_to_str(n) + ".dat");
-    for (const guild_record& g : guild_list) {
-        remove_file("hall" + zero_pad(g.number, 4) + ".dat");
-        remove_file("hall" + zero_pad(g.number, 4) + ".msg");
-    }
+    reset_game_files();
     del_guild_list();
-    remove_file(guilds_file_name);
-    for (const character_record& c : char_list) {
-        clear_leftover_files(c.number);
-        remove_file(inventory_file_name(c.number));
-    }
     del_char_list();
-    // Every field the reset sets is written, whatever the utility loaded.
-    update_stat_record([](stat_record& s) {
-        s.day = 0;
-        s.last_maint_date = "19800101";
-        s.started_text = date_time_text();
-        s.floating_gold = 0;
-    });
     return reset_result::done;
 }
 }  // namespace

@@ -34,11 +34,15 @@ void subtract_hit_points(character_record& c, std::int64_t damage) {
     c.hit_points = clamp_to<std::int16_t>(std::int64_t(c.hit_points) - damage);
 }
 
-void news(std::initializer_list<std::string> lines) {
+text_list news_lines(std::initializer_list<std::string> lines) {
     text_list list;
     for (const std::string& l : lines) add_desc_line(expand_tilde_phrases(l), list);
-    hook_add_news(list);
+    return list;
 }
+
+void news(std::initializer_list<std::string> lines) { hook_add_news(news_lines(lines)); }
+
+int gems_found() { return random_n(100) - me().luck + 1 < 10 ? random_n(2) + 1 : 0; }
 
 character_record* player_record(const character_record& foe) {
     return foe.number > 0 ? char_num_ptr(foe.number) : nullptr;
@@ -57,30 +61,23 @@ std::int64_t death_divisor() { return game_stats.death_loss_divisor < 1 ? 10 : g
 // "the " in front of a monster's name, nothing in front of a player's.
 std::string the(const character_record& foe) { return is_mob(foe) ? "the " : ""; }
 
-void system_message(const std::string& to_name, std::initializer_list<std::string> lines) {
-    text_list list;
-    for (const std::string& l : lines) add_desc_line(l, list);
-    append_user_file(to_name, list);
-}
-
 // The rewards of a win and, against a player who is away, that player's loss.
 void defeated(character_record& foe) {
     bool player = !is_mob(foe);
-    if (player && !settle_victim(foe)) {
+    int gems = 0;
+    if (player && !settle_victim(foe, gems)) {
         disp_line("`9  " + proper_name_of(foe) + "`9 has slipped away.");
         hit_any_key();
         return;
     }
-    std::int32_t gain = 0;
     disp_line("");
     disp_line("`!  You have defeated " + the(foe) + name_of(foe) + "!!");
     if (foe.experience > 0 || foe.gold > 0) {
-        int gems = 0;
-        if (random_n(100) - me().luck + 1 < 10) gems = random_n(2) + 1;
+        // A player's spoils are in hand already, paid in the step that settled it.
+        if (!player) gems = gems_found();
         disp_line("");
         if (foe.experience > 0) {
-            gain = death_experience_loss(foe.experience);
-            // A player's spoils are in hand already, paid in the write that settled it.
+            std::int32_t gain = death_experience_loss(foe.experience);
             if (!player) add_experience(me(), gain);
             std::string line = "`%  You gain `4" + comma_number(gain) + "`% experience";
             if (foe.gold > 0) {
@@ -96,15 +93,7 @@ void defeated(character_record& foe) {
         }
         if (gems == 1) disp_line("`%  You find a gem!");
         if (gems == 2) disp_line("`%  You find `52`% gems!");
-        add_gems(me(), gems);
-    }
-    if (player) {
-        std::string attacker = own_proper_name();
-        std::string victim = proper_name_of(foe);
-        system_message(name_of(foe),
-                       {"#0000 `%System Message", "  `4" + attacker + " has attacked you!", "  `3You have been killed.",
-                        "  You have lost `4" + comma_number(gain) + "`3 experience.", "~"});
-        news({"`%In ~ar player fight today :", "  ~Tg `!" + attacker + "`3 has killed ~tb `!" + victim + "`3."});
+        if (!player) add_gems(me(), gems);
     }
     if (is_level_fight(foe)) foe.hit_points = 0;
     hit_any_key();

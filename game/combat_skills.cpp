@@ -76,7 +76,8 @@ bool use_class_skill(character_record& foe, bool& result) {
         std::int64_t g = nearest(random_real() * foe.gold) + 1;
         if (!is_mob(foe)) g = take_players_gold(foe, g);
         disp_line("  You manage to grab " + comma_number(g) + " gold before you decide to bail.");
-        add_gold(me(), g);
+        // A player's gold is in hand already, moved in the write that took it.
+        if (is_mob(foe)) add_gold(me(), g);
         monster_attacks(foe);
         hit_any_key();
         result = false;

@@ -1,5 +1,6 @@
 // The playing character's fatal blow: the church's rescue, the death scripts' chance to undo
-// it, and its settlement (the fall, the news, the winner's share) as one write.
+// it, and its settlement (the fall, the winner's share, the pot, the letter, the news) as one
+// step.
 #include "game/combat.hpp"
 
 #include <algorithm>
@@ -9,10 +10,10 @@
 #include "door/file_forms.hpp"
 #include "engine/rules/items.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/char_lock.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/file_access.hpp"
-#include "engine/store/hold.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
 #include "engine/text/exit.hpp"
@@ -41,59 +42,66 @@ void church_rescue() {
     disp_line("`!  (You are healed completely)");
 }
 
-// A creature's kill: the news, then the fall, and the gold the player carried into the pot
-// (written after the character, which gives it up).
+// A creature's kill: the fall first, then the gold the player carried into the pot, then the
+// news, as one step.
 void creature_kill_settled(const character_record& foe) {
     // Whatever ends the game from here on finds the player fallen.
     fall_in_memory();
     disarm_death();
-    news({"`%In ~ar fight today :",
-          "`3  ~Tb `!" + own_proper_name() + "`3 was killed by ~ag `!" + name_of(foe) + "`3."});
+    text_list told = news_lines({"`%In ~ar fight today :",
+                                 "`3  ~Tb `!" + own_proper_name() + "`3 was killed by ~ag `!" + name_of(foe) + "`3."});
     if (has_status_bit(me(), status_hunted) && foe.name == "hired thug") me().status_bits &= ~status_hunted;
-    save_fall([](const death_loss& lost) {
-        game_stats.floating_gold =
-            clamp_to<std::int32_t>(std::max<std::int64_t>(std::int64_t(game_stats.floating_gold) + lost.gold, 0));
+    save_fall([&](const death_loss& lost, step_plan& plan) {
+        if (lost.gold > 0) {
+            stat_record before = game_stats;
+            game_stats.floating_gold =
+                clamp_to<std::int32_t>(std::max<std::int64_t>(std::int64_t(game_stats.floating_gold) + lost.gold, 0));
+            plan.stats(before);
+        }
+        plan.news(told);
     });
 }
 
-// A player's win in self defense: the loser's fall and the winner's share in one write of
-// "players.dat" (a winner away is paid there); a winner on line holds its own record and is
-// paid by the command lines of its letter, appended only once the fall is written. A hang-up
-// meanwhile waits for the hold, so the letter goes out too.
+// A player's win in self defense, as one step: the loser's fall and the winner's share in one
+// write of "players.dat" (a winner away is paid there), then the letter to the winner (a
+// winner on line holds its own record and is paid by the letter's command lines), then the
+// news.
 void player_win_settled(const character_record& foe) {
     std::string player = own_proper_name();
     std::string my_name = me().name.str();
     death_loss lost = fall_in_memory();
     disarm_death();
-    bool on_line = false;
-    {
-        hold_guard hold;
-        save_fall([&](const death_loss& l) {
-            character_record* v = player_record(foe);
-            if (!v || v == cur_char) return;
-            on_line = character_on_line(*v);
-            if (on_line) return;
-            add_experience(*v, l.experience);
-            add_gold(*v, l.gold);
-            v->hit_points = v->max_hit_points;
-        });
-        std::initializer_list<std::string> told = {
-            "#0000 `%System Message",
-            "  `4" + player + " has attacked you!",
-            "  `3You have killed " + my_name + " in self defense.",
-            "  You have gained `4" + comma_number(lost.experience) + "`3 experience.",
-            "  You have taken `4" + comma_number(lost.gold) + "`3 gold from the corpse.",
-            "~"};
-        text_list message;
-        for (const std::string& l : told) add_desc_line(l, message);
-        if (on_line) {
-            add_desc_line("ADD EXP " + int_to_str(lost.experience), message);
-            add_desc_line("ADD GLD " + int_to_str(lost.gold), message);
+    text_list told =
+        news_lines({"`%In ~ar `4player fight`% today :",
+                    "  ~Tg `!" + proper_name_of(foe) + "`3 killed ~tb `!" + player + "`3 in self defense."});
+    save_fall([&](const death_loss& l, step_plan& plan) {
+        const character_record* v = player_record(foe);
+        if (v && v != cur_char) {
+            bool on_line = character_on_line(*v);
+            if (!on_line) {
+                character_record won = *v;
+                add_experience(won, l.experience);
+                add_gold(won, l.gold);
+                won.hit_points = won.max_hit_points;
+                plan.other(*v, won);
+            }
+            std::initializer_list<std::string> letter = {
+                "#0000 `%System Message",
+                "  `4" + player + " has attacked you!",
+                "  `3You have killed " + my_name + " in self defense.",
+                "  You have gained `4" + comma_number(lost.experience) + "`3 experience.",
+                "  You have taken `4" + comma_number(lost.gold) + "`3 gold from the corpse.",
+                "~"};
+            text_list message;
+            for (const std::string& line : letter) add_desc_line(line, message);
+            if (on_line) {
+                add_desc_line("ADD EXP " + int_to_str(lost.experience), message);
+                add_desc_line("ADD GLD " + int_to_str(lost.gold), message);
+            }
+            plan.letter(v->number, message);
         }
-        append_user_file(name_of(foe), message);
-    }
-    news({"`%In ~ar `4player fight`% today :",
-          "  ~Tg `!" + proper_name_of(foe) + "`3 killed ~tb `!" + player + "`3 in self defense."});
+        plan.news(told);
+    });
 }
 
 void death_settled(const character_record& foe) {

@@ -241,8 +241,9 @@ void advance_level() {
     text_list news;
     add_desc_line("The news of `!^CA's`3 advancement in ^CD profession", news);
     add_desc_line("permeates the town. `4(^CA is now level `$" + next + "`4)", news);
-    // Formed as the player stands now; written after the new level, in the same step.
-    std::string news_item = news_item_bytes(news);
+    // The news, formed as the player stands now, is written after the new level in one step.
+    step_plan plan("LEVEL");
+    plan.own(before).news(news);
     disp_lines({"", "", "`%  \"Congratulations ^CA.  You have beaten your test."});
     for (int k = 1; k <= 6; ++k)
         if (class_bit_set(c, class_letters[k - 1])) add_skill_percent(k, 5);
@@ -265,7 +266,7 @@ void advance_level() {
     add_shm(c, -3);
     hold_guard hold;
     refresh_char_file();
-    run_plan(step_plan("LEVEL").own(before).news(std::move(news_item)));
+    run_plan(plan);
 }
 
 void level_test() {

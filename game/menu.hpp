@@ -95,6 +95,18 @@ Handler key_handler(const menu_key<Handler, Key> (&table)[N], Key k) {
     return nullptr;
 }
 
+// True when a table keyed by an enumeration has a handler for each of its values up to last:
+// checked when the code is built, so a kind added without its row never calls through nothing.
+template <class Handler, class Key, std::size_t N>
+constexpr bool handles_every_kind(const menu_key<Handler, Key> (&table)[N], Key last) {
+    for (int k = 0; k <= static_cast<int>(last); ++k) {
+        bool found = false;
+        for (const menu_key<Handler, Key>& e : table) found = found || (e.key == static_cast<Key>(k) && e.handler);
+        if (!found) return false;
+    }
+    return true;
+}
+
 // Runs the loop: while sub_location >= level, show (when due) an empty line, the title with
 // the key list, an empty line and the prompt; wait for a key, polling as asked; a poll that
 // showed something makes the prompt due again; a key is upper-cased, echoed and handled, and

@@ -9,6 +9,7 @@
 #include "door/halt.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/script/script_hooks.hpp"
 #include "engine/store/char_lock.hpp"
 #include "engine/store/data_files.hpp"
@@ -235,19 +236,17 @@ bool guild_deal(std::int16_t guild, bool character_gives, const std::function<bo
     refresh_char_file();
     load_guild_file();
     guild_record* g = guild_num_ptr(guild);
-    if (!g) return false;
+    if (!g || !cur_char) return false;
     const guild_record before = *g;
+    const character_record own_before = me();
     if (!deal(*g)) return false;
-    const guild_record changed = *g;
-    auto write_guild = [&] {
-        update_guilds_under_hold([&] {
-            if (guild_record* f = guild_num_ptr(guild))
-                log_short_amounts(guilds_file_name, f->name.view(), merge_fields(*f, before, changed));
-        });
-    };
-    if (!character_gives) write_guild();
-    write_char_file(false);
-    if (character_gives) write_guild();
+    // The giving side's write takes, so it is the step's first: a kill after it is made whole.
+    step_plan plan("GUILD");
+    if (character_gives)
+        plan.own(own_before).guild(before, *g);
+    else
+        plan.guild(before, *g).own(own_before);
+    run_plan(plan);
     return true;
 }
 

@@ -18,6 +18,6 @@ bool leads(const guild_record& g);
 // As this node last merged "players.dat": a kick reaches the member at its next refresh.
 bool member_of(const guild_record& g);
 // Under one hold, on fresh reads of both files: deal decides and changes the guild's record
-// and the playing character (false: nothing is written). Then both are written, the giving
-// side first. False when the guild is gone or deal refused.
+// and the playing character (false: nothing is written). Then both are written as one step
+// (step_note.hpp), the giving side first. False when the guild is gone or deal refused.
 bool guild_deal(std::int16_t guild, bool character_gives, const std::function<bool(guild_record&)>& deal);

@@ -4,19 +4,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <vector>
 
 #include "door/door.hpp"
 #include "engine/rules/screens.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/char_lock.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/file_access.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
 #include "engine/text/lookups.hpp"
 #include "engine/text/play_hooks.hpp"
 #include "game/hooks.hpp"
+#include "game/me.hpp"
 #include "game/menu.hpp"
 
 namespace {
@@ -109,10 +113,14 @@ std::vector<std::string> password_faults(const std::string& password) {
 
 }  // namespace
 
+// The lowest number no guild has and no character still holds: the members of a guild whose
+// disbanding a kill cut off keep its number until they are cleared, and must not become
+// members of the guild founded next.
 std::int16_t next_guild_number() {
-    for (std::int16_t n = 1; n <= guild_count; ++n)
-        if (!guild_num_ptr(n)) return n;
-    return static_cast<std::int16_t>(guild_count + 1);
+    std::set<std::int16_t> held;
+    for (const character_record& c : char_list) held.insert(c.guild);
+    for (std::int16_t n = 1;; ++n)
+        if (!guild_num_ptr(n) && !held.count(n)) return n;
 }
 
 std::string enter_guild_password() {
@@ -151,37 +159,41 @@ void create_guild() {
         disp_line(aborted);
         return;
     }
-    // The name, the maximum and the number are decided on the file as it stands under the
-    // hold: another node may have founded a guild while the player typed.
+    // The name, the maximum and the number are decided on the files as they stand under the
+    // hold (another node may have founded a guild while the player typed); the guild and its
+    // founder's membership are one step, the guild first.
     const char* refusal = nullptr;
-    update_under_hold([&] {
-        update_guilds_under_hold([&] {
-            if (guild_name_ptr(name)) {
-                refusal = "`9  That name is already being `4USED`9.";
-            } else if (guild_count >= game_stats.max_guilds) {
-                refusal = "`9  Sorry, the `4MAXIMUM`9 number of guilds has been reached.";
-            } else {
-                guild_record g;
-                g.number = next_guild_number();
-                g.name = name;
-                g.leader = cur_char->number;
-                g.password = password;
-                g.credo = credo;
-                g.guard_level = 1;
-                g.guard_name = "Wyvern";
-                g.guard_attack = 10;
-                g.guard_defense = 6;
-                g.guard_shield = 1;
-                g.guard_hit_points = 20;
-                g.guard_weapon = "Claw";
-                g.guard_armour = "Hide";
-                // What an earlier guild of this number left is not the new guild's.
-                erase_file(hall_file_name(g.number));
-                erase_file(hall_board_name(g.number));
-                cur_char->guild = add_guild(g)->number;
-            }
-        });
-    });
+    {
+        hold_guard hold;
+        refresh_char_file();
+        load_guild_file();
+        const character_record before = me();
+        if (guild_name_ptr(name)) {
+            refusal = "`9  That name is already being `4USED`9.";
+        } else if (guild_count >= game_stats.max_guilds) {
+            refusal = "`9  Sorry, the `4MAXIMUM`9 number of guilds has been reached.";
+        } else {
+            guild_record g;
+            g.number = next_guild_number();
+            g.name = name;
+            g.leader = cur_char->number;
+            g.password = password;
+            g.credo = credo;
+            g.guard_level = 1;
+            g.guard_name = "Wyvern";
+            g.guard_attack = 10;
+            g.guard_defense = 6;
+            g.guard_shield = 1;
+            g.guard_hit_points = 20;
+            g.guard_weapon = "Claw";
+            g.guard_armour = "Hide";
+            // What an earlier guild of this number left is not the new guild's.
+            erase_file(hall_file_name(g.number));
+            erase_file(hall_board_name(g.number));
+            cur_char->guild = g.number;
+            run_plan(step_plan("FOUND").guild(std::nullopt, g).own(before));
+        }
+    }
     if (refusal) {
         disp_lines({"", refusal});
         return;
@@ -300,40 +312,43 @@ void disband_guild() {
     disp_lines({"", "`9  You are in the process of `4DISBANDING`9 " + guild_name});
     if (!ask_yes("`9  Are you sure you want to do this? (`3Y`9/`3N`9) [`%N`9] : `%", false)) return;
     const std::int16_t guild = cur_char->guild;
-    bool disbanded = false, had_hall = false;
-    std::vector<std::int16_t> members;
-    update_under_hold([&] {
-        update_guilds_under_hold([&] {
-            const guild_record* g = own_guild();
-            if (!g || g->leader != cur_char->number) return;
-            had_hall = g->has_hall != 0;
-            delete_guild(guild);
-            disbanded = true;
-        });
-        if (!disbanded) return;
+    bool had_hall = false;
+    // The guild deleted, every member's number cleared (as the kick does: a node playing one
+    // takes it in at its next refresh), their letters and the news: one step, the guild first.
+    {
+        hold_guard hold;
+        refresh_char_file();
+        load_guild_file();
+        const guild_record* g = own_guild();
+        if (!g || g->leader != cur_char->number) return;
+        had_hall = g->has_hall != 0;
+        step_plan plan("DISBAND");
+        plan.guild(*g, std::nullopt).own(me());
         cur_char->guild = 0;
-        // Every member now, as the kick does: a node playing one takes it in at its next
-        // refresh, so nobody is a member of the guild that takes the number next.
+        std::vector<std::int16_t> members;
         for (character_record& c : char_list) {
             if (&c == cur_char || c.guild != guild) continue;
             members.push_back(c.number);
-            c.guild = 0;
-            if (c.sleeping_guild) {
-                c.sleeping_guild = 0;
-                c.location = "tTown Square";
+            character_record left = c;
+            left.guild = 0;
+            if (left.sleeping_guild) {
+                left.sleeping_guild = 0;
+                left.location = "tTown Square";
             }
+            plan.other(c, left);
         }
-    });
-    if (!disbanded) return;
-    text_list msg = system_message({"`4  " + guild_name + "`9 has been disbanded by `!" + own_proper_name() + "."});
-    if (had_hall) add_desc_line("`9  All members will have to leave the guild hall as it is being demolished.", msg);
-    add_desc_line("~", msg);
-    add_desc_line(leave_command(guild), msg);
-    for (std::int16_t m : members) append_mailbox(m, msg);
-    text_list news;
-    add_desc_line("`%In a surprise move today :", news);
-    add_desc_line("`4  " + guild_name + "`3 has been disbanded by `!" + own_proper_name() + ".", news);
-    hook_add_news(news);
+        text_list msg = system_message({"`4  " + guild_name + "`9 has been disbanded by `!" + own_proper_name() + "."});
+        if (had_hall)
+            add_desc_line("`9  All members will have to leave the guild hall as it is being demolished.", msg);
+        add_desc_line("~", msg);
+        add_desc_line(leave_command(guild), msg);
+        for (std::int16_t m : members) plan.letter(m, msg);
+        text_list news;
+        add_desc_line("`%In a surprise move today :", news);
+        add_desc_line("`4  " + guild_name + "`3 has been disbanded by `!" + own_proper_name() + ".", news);
+        plan.news(news);
+        run_plan(plan);
+    }
     erase_file(hall_file_name(guild));
     disp_lines({"", "`9  Guild `4DISBANDED`9!"});
 }

@@ -8,11 +8,12 @@
 
 #include "door/door.hpp"
 #include "engine/rules/items.hpp"
-#include "engine/rules/step_note.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/file_access.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
 #include "engine/text/exit.hpp"
@@ -83,38 +84,15 @@ void offer_reply(const std::vector<text_line>& lines, std::size_t header) {
     write_line();
 }
 
-// The mailbox moved aside: what a cut-off reading left first, then the mailbox, taken
-// under its lock so that no append slips between the read and the erase.
-void take_mailbox(std::int16_t number) {
-    std::string box = mailbox_file_name(number);
-    std::string aside = mailbox_temp_name(number);
-    std::string contents;
-    if (read_whole_file(aside, contents) == file_status::corrupt) mailbox_failed(aside);
-    if (!file_exists(box)) return;
-    wait_for_file(box);
-    bool moved = true;
-    bool ok = locked_update(box, [&](std::string& mail) {
-        if (mail.empty()) return locked_action::keep;
-        if (!contents.empty() && contents.back() != '\n' && contents.back() != '\r') contents += '\n';
-        contents += mail;
-        moved = atomic_rewrite(aside, contents);
-        return moved ? locked_action::erase : locked_action::keep;
-    });
-    if (!ok || !moved) mailbox_failed(box);
-}
+// What is left of a message already shown: nothing of a reading is written twice, so a later
+// reading skips it or the lines of it carried out.
+bool starts_with(const text_line& line, char c) { return !line.empty() && line.view()[0] == c; }
 
-// What is left to read goes back to the aside file (erased when nothing is left).
-void keep_rest(const std::string& aside, const std::vector<text_line>& lines, std::size_t from) {
-    if (from >= lines.size()) {
-        erase_file(aside);
-        return;
-    }
-    std::string image;
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        image += lines[i].view();
-        image += '\n';
-    }
-    rewrite_file(aside, image);
+bool is_reply_line(const text_line& line) { return word_at(line.view(), 1) == "RESPONSE"; }
+
+// A line that a message's commands part runs: neither empty, nor a "~", nor carried out.
+bool is_action(const text_line& line) {
+    return !line.empty() && !starts_with(line, '~') && !starts_with(line, mail_line_done_mark);
 }
 
 // Where each line of a mailbox image begins, as split_text_lines divides it.
@@ -135,45 +113,29 @@ struct aside_file {
     std::vector<std::size_t> at;
     std::size_t first = 0;
 
-    // The messages of lines [from, end) are done: on disk before their command lines run, so
-    // that a reading cut off later never runs them a second time. When what is done since the
-    // file was last written is at least as much as what is left, the rest is written anew;
-    // otherwise the message's first byte is marked, one byte. Each byte of the mailbox is so
-    // written a bounded number of times, however many messages it holds.
-    void done(const std::vector<text_line>& lines, std::size_t from, std::size_t end) {
+    std::int64_t offset(std::size_t line) const { return static_cast<std::int64_t>(at[line]); }
+
+    // The messages up to line end are carried out and marked. When they are at least as much as
+    // what is left, the rest is written anew without them (erased when nothing is left), so
+    // each byte of the mailbox is written a bounded number of times, however many messages it
+    // holds. A kill before that only leaves marked messages behind.
+    void drop_done(const std::vector<text_line>& lines, std::size_t end) {
         if (end >= lines.size()) {
             erase_file(name);
             return;
         }
-        if (at[end] - at[first] < at[lines.size()] - at[end]) {
-            mark(at[from]);
-            return;
+        if (at[end] - at[first] < at[lines.size()] - at[end]) return;
+        std::string image;
+        for (std::size_t i = end; i < lines.size(); ++i) {
+            image += lines[i].view();
+            image += '\n';
         }
-        keep_rest(name, lines, end);
+        rewrite_file(name, image);
         first = end;
         at[end] = 0;
         for (std::size_t k = end; k < lines.size(); ++k) at[k + 1] = at[k] + lines[k].size() + 1;
     }
-
-    void mark(std::size_t offset) const {
-        if (!overwrite_byte(name, static_cast<std::int64_t>(offset), mail_read_mark)) mailbox_failed(name);
-    }
 };
-
-// The note of carrying out the message that begins at line from (step_note.hpp).
-step_note reading_step(const aside_file& on_disk, std::size_t from) {
-    step_note s;
-    s.kind = step_kind::read;
-    s.number = me().number;
-    s.created_time = me().created_time;
-    s.mailbox = on_disk.name;
-    s.message_at = static_cast<std::int64_t>(on_disk.at[from]);
-    std::optional<file_stamp> box = stamp_of(on_disk.name);
-    s.mailbox_inode = box ? box->inode : 0;
-    return s;
-}
-
-bool starts_with(const text_line& line, char c) { return !line.empty() && line.view()[0] == c; }
 
 // A reading under way: the mailbox's lines, the aside file as it stands on disk, and where
 // the reading is in them.
@@ -181,14 +143,14 @@ struct mail_reading {
     std::vector<text_line> lines;
     aside_file on_disk;
     bool in_body = false;       // between a header and its "~"
-    bool first = true;          // no message shown since the last key wait
+    bool* first = nullptr;      // no message shown since the last key wait (across both files)
     bool ran_commands = false;  // a message's reply line was reached
     std::size_t header = 0;     // the header of the message read (lines.size(): none)
     std::size_t i = 0;          // the next line
 };
 
-// The kinds of a mailbox line, in the order they are told apart.
-enum class line_kind { read_mark, header, text_end, body, blank, commands };
+// The kinds of a mailbox line, in the order they are told apart (commands the last).
+enum class line_kind { read_mark, header, text_end, done_line, body, blank, commands };
 
 line_kind kind_of(const mail_reading& r) {
     const text_line& line = r.lines[r.i];
@@ -196,6 +158,7 @@ line_kind kind_of(const mail_reading& r) {
     if (starts_with(line, '#')) return line_kind::header;
     if (starts_with(line, '~')) return line_kind::text_end;
     if (r.in_body) return line_kind::body;
+    if (starts_with(line, mail_line_done_mark)) return line_kind::done_line;
     if (line.empty()) return line_kind::blank;
     return line_kind::commands;
 }
@@ -212,12 +175,12 @@ void skip_read_message(mail_reading& r) {
 void show_message_header(mail_reading& r) {
     r.in_body = true;
     r.header = r.i;
-    if (!r.first) {
+    if (!*r.first) {
         hit_any_key();
         write_line();
         write_line();
     }
-    r.first = false;
+    *r.first = false;
     show_header(r.lines[r.i].view());
     ++r.i;
 }
@@ -233,51 +196,121 @@ void show_body_line(mail_reading& r) {
     ++r.i;
 }
 
-void skip_blank(mail_reading& r) { ++r.i; }
+void skip_line(mail_reading& r) { ++r.i; }
 
-// The command lines up to the next header, carried out with the character's write and the
-// message's mark as one noted step under the hold: the mark follows the write at once, a
-// hang-up waits for the hold's end, and a kill between the two is settled at the next log-on
-// (step_note.hpp), so the letter's gold lands with its mark, neither lost nor carried out
-// twice by the next reading. Then the lines' screens: a "~" ends a line, a reply line offers
-// the reply.
+// What a part of a message that ends at line to leaves marked: the whole message (its header)
+// when nothing after it is left to run, else each line of the part.
+void mark_done(const mail_reading& r, std::size_t from, std::size_t to, std::size_t end, step_plan& plan) {
+    bool last = std::none_of(r.lines.begin() + static_cast<std::ptrdiff_t>(to),
+                             r.lines.begin() + static_cast<std::ptrdiff_t>(end), is_action);
+    if (last && r.header < r.lines.size()) {
+        plan.mark(r.on_disk.name, r.on_disk.offset(r.header), mail_read_mark);
+        return;
+    }
+    for (std::size_t k = from; k < to; ++k)
+        if (is_action(r.lines[k])) plan.mark(r.on_disk.name, r.on_disk.offset(k), mail_line_done_mark);
+}
+
+bool same_items(const inventory_list& a, const inventory_list& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const item_record& x, const item_record& y) { return encode_record(x) == encode_record(y); });
+}
+
+// Command lines [from, to) of a message that ends at line end, carried out under the hold with
+// what they change of the character and its items and their marks as one step (step_note.hpp),
+// so that no kill or hang-up makes them run twice or lost. A death they bring is fallen in the
+// same step and played out after it.
+void run_commands(mail_reading& r, std::size_t from, std::size_t to, std::size_t end) {
+    // What the message showed reaches the caller before it counts as read: a node cut off
+    // between the two never loses a message the caller did not see.
+    flush_output();
+    {
+        hold_guard hold;
+        refresh_char_file();
+        const character_record before = me();
+        const inventory_list items = cur_inventory;
+        for (std::size_t k = from; k < to; ++k)
+            if (is_action(r.lines[k])) run_mail_command(r.lines[k].view());
+        if (me().hit_points < 1) fall_in_memory();
+        step_plan plan("READ");
+        if (encode_record(me()) != encode_record(before)) plan.own(before);
+        if (!same_items(items, cur_inventory)) plan.inventory(cur_inventory);
+        mark_done(r, from, to, end, plan);
+        run_plan(plan);
+    }
+    if (me().hit_points < 1) player_killed();
+}
+
+// A reply line: the reply offered, then the line (or the whole message, when it is the last
+// thing in it) marked, so that a reading cut off while the reply is written offers it again
+// and one cut off after it does not.
+void reply_line(mail_reading& r, std::size_t k, std::size_t end) {
+    *r.first = true;
+    r.ran_commands = true;
+    offer_reply(r.lines, r.header);
+    step_plan plan("REPLY");
+    mark_done(r, k, k + 1, end, plan);
+    run_plan(plan);
+}
+
+// The lines after a message's text up to the next header, in their order: command lines in
+// runs between reply lines, each run one step; a "~" ends a line.
 void run_command_lines(mail_reading& r) {
     const std::vector<text_line>& lines = r.lines;
     std::size_t end = r.i;
-    while (end < lines.size() && !starts_with(lines[end], '#')) ++end;
-    // What the message showed reaches the caller before it counts as read: a node cut
-    // off between the two never loses a message the caller did not see.
-    flush_output();
-    std::size_t from = r.header < r.i ? r.header : r.i;
-    noted_step(reading_step(r.on_disk, from), [&] {
-        bool changed = false;
-        for (std::size_t k = r.i; k < end; ++k)
-            if (!lines[k].empty() && !starts_with(lines[k], '~') && word_at(lines[k].view(), 1) != "RESPONSE")
-                changed = run_mail_command(lines[k].view()) || changed;
-        if (changed) write_char_file(true);
-        r.on_disk.done(lines, from, end);
-    });
-    for (; r.i < end; ++r.i) {
-        if (starts_with(lines[r.i], '~')) {
+    while (end < lines.size() && !starts_with(lines[end], '#') && !starts_with(lines[end], mail_read_mark)) ++end;
+    for (std::size_t k = r.i; k < end;) {
+        if (starts_with(lines[k], '~')) {
             write_line();
-        } else if (word_at(lines[r.i].view(), 1) == "RESPONSE") {
-            r.first = true;
-            r.ran_commands = true;
-            offer_reply(lines, r.header);
+            ++k;
+        } else if (!is_action(lines[k])) {
+            ++k;
+        } else if (is_reply_line(lines[k])) {
+            reply_line(r, k, end);
+            ++k;
+        } else {
+            std::size_t to = k;
+            while (to < end && !(is_action(lines[to]) && is_reply_line(lines[to]))) ++to;
+            run_commands(r, k, to, end);
+            k = to;
         }
     }
+    r.i = end;
+    // Messages carried out whole are dropped from the aside file when they are enough of it.
+    if (r.header < lines.size()) r.on_disk.drop_done(lines, end);
 }
 
 using line_handler = void (*)(mail_reading& r);
 
 constexpr menu_key<line_handler, line_kind> line_table[] = {
-    {line_kind::read_mark, skip_read_message},
-    {line_kind::header, show_message_header},
-    {line_kind::text_end, end_message_text},
-    {line_kind::body, show_body_line},
-    {line_kind::blank, skip_blank},
+    {line_kind::read_mark, skip_read_message}, {line_kind::header, show_message_header},
+    {line_kind::text_end, end_message_text},   {line_kind::done_line, skip_line},
+    {line_kind::body, show_body_line},         {line_kind::blank, skip_line},
     {line_kind::commands, run_command_lines},
 };
+static_assert(handles_every_kind(line_table, line_kind::commands));
+
+// Reads, shows and carries out the aside file; erased once it is all read. True when a
+// message's reply line was reached.
+bool read_aside(const std::string& aside, bool& first) {
+    std::string image;
+    file_status st = read_whole_file(aside, image);
+    if (st == file_status::corrupt) mailbox_failed(aside);
+    if (st == file_status::missing) return false;
+    text_reader file(image);
+    text_list list;
+    read_text_lines(file, list);
+    mail_reading r{{list.begin(), list.end()}, {aside, line_starts(image)}};
+    deldesc(list);
+    r.on_disk.at.resize(r.lines.size());
+    r.on_disk.at.push_back(image.size());
+    r.header = r.lines.size();
+    r.first = &first;
+    image.clear();
+    while (r.i < r.lines.size()) key_handler(line_table, kind_of(r))(r);
+    erase_file(aside);
+    return r.ran_commands;
+}
 }  // namespace
 
 bool mail_waiting() {
@@ -296,34 +329,26 @@ void read_mail() {
     if (!cur_char) return;
     debug_enter("Entering read_mail");
     std::int16_t number = cur_char->number;
+    std::string box = mailbox_file_name(number);
     std::string aside = mailbox_temp_name(number);
-    take_mailbox(number);
-    std::string image;
-    file_status st = read_whole_file(aside, image);
-    if (st == file_status::corrupt) mailbox_failed(aside);
-    if (st == file_status::missing) {
+    // What a cut-off reading left is read first, then the mailbox, moved aside whole in one
+    // rename under its lock: its letters are in one of the two files, never in both.
+    bool left = file_exists(aside);
+    if (!left) locked_rename(box, aside);
+    if (!file_exists(aside)) {
         write_line();
         disp_line("`%  You don't have any mail.");
         hit_any_key();
         debug_leave("Leaving read_mail");
         return;
     }
-    text_reader file(image);
-    text_list list;
-    read_text_lines(file, list);
-    mail_reading r{{list.begin(), list.end()}, {aside, line_starts(image)}};
-    deldesc(list);
-    r.on_disk.at.resize(r.lines.size());
-    r.on_disk.at.push_back(image.size());
-    r.header = r.lines.size();
-    image.clear();
-
     write_line();
     disp_line("`9  You are stopped with some important news.");
     write_line();
-    while (r.i < r.lines.size()) key_handler(line_table, kind_of(r))(r);
-    if (!r.first) hit_any_key();
-    erase_file(aside);
-    if (r.ran_commands) write_char_file(true);
+    bool first = true;
+    bool ran_commands = read_aside(aside, first);
+    if (left && locked_rename(box, aside)) ran_commands = read_aside(aside, first) || ran_commands;
+    if (!first) hit_any_key();
+    if (ran_commands) write_char_file(true);
     debug_leave("Leaving read_mail");
 }

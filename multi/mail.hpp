@@ -7,12 +7,14 @@
 // the owner's game carries out when it reads the mailbox. That is how another node changes
 // a character it does not hold.
 //
-// Other nodes append to the mailbox under its lock. The reader moves the mailbox aside to
+// Other nodes append to the mailbox under its lock. The reader renames the mailbox aside to
 // user<NNNN>.tmp under the same lock and works from there: what is appended meanwhile waits
-// for the next reading. Before a message's command lines run, the message is marked carried
-// out in the aside file (one byte), so a reading that is cut off (the caller hangs up) leaves
-// exactly the messages not yet carried out; the next reading skips the marked ones and takes
-// the rest first. No command line runs twice, and no unread message is lost.
+// for the next reading, and a letter is in one of the two files, never in both. The lines act
+// in their order: the command lines between two reply lines are carried out as one step with
+// their mark in the aside file (one byte: the message's header once nothing of it is left,
+// else each line), so a reading cut off at any moment (the caller hangs up, the node is
+// killed) leaves exactly what is not yet carried out; the next reading takes what is left
+// first, skipping what is marked. No command line runs twice, and no unread message is lost.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -27,11 +27,10 @@ struct mail_stat {
     getter current;  // null: the statistic takes no SET
 };
 
-// The charge entries act on the equipped item; its inventory file keeps the change.
+// The charge entries act on the equipped item; the reading writes it with the record.
 template <void (*Adjust)(const character_record&, std::int32_t)>
 void charge(std::int64_t amount) {
     Adjust(me(), static_cast<std::int32_t>(std::clamp<std::int64_t>(amount, INT32_MIN, INT32_MAX)));
-    write_own_inventory();
 }
 
 // A message's commands run under the hold of its reading, whose one write of "players.dat"
@@ -51,7 +50,9 @@ const mail_stat mail_stats[] = {
     {"MSH", "^CS31", charge<add_shield_max_charge>, nullptr},
     {"CRM", "^CS06", [](std::int64_t a) { add_crm(me(), a); }, [] { return std::int64_t(me().charm); }},
     {"SHM", "^CS07", [](std::int64_t a) { add_shm(me(), a); }, [] { return std::int64_t(me().shame); }},
-    {"CHP", "^CS10", [](std::int64_t a) { add_hit_points(me(), a); }, [] { return std::int64_t(me().hit_points); }},
+    // A lethal blow falls with the reading's step (read_mail), which then lets the player die.
+    {"CHP", "^CS10", [](std::int64_t a) { add_hit_points_then_fall(me(), a); },
+     [] { return std::int64_t(me().hit_points); }},
     {"MHP", "^CS11", [](std::int64_t a) { add_max_hit_points(me(), a); },
      [] { return std::int64_t(me().max_hit_points); }},
     {"GLD", "^CS18", [](std::int64_t a) { add_gold(me(), a); }, [] { return std::int64_t(me().gold); }},

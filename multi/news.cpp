@@ -105,7 +105,15 @@ void enter_comment(const std::string& file) {
 
 void add_news(const text_list& lines) {
     debug_enter("Entering add_news");
-    append_todays_news(news_item_bytes(lines));
+    std::string item;
+    for (const text_line& l : lines) {
+        std::string line = l.str();
+        expand_macros(line);
+        item += "`3" + line + "\n";
+    }
+    item += news_short_divider;
+    item += '\n';
+    append_todays_news(item);
     debug_leave("Leaving add_news");
 }
 

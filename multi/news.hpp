@@ -13,6 +13,7 @@
 
 #include "engine/text/text_file.hpp"
 
+constexpr const char* news_short_divider = "`#-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 // A conversation board keeps fewer lines than this.
 constexpr std::size_t conversation_line_limit = 19;
 constexpr std::size_t comment_limit = 75;

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <signal.h>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "door/sys.hpp"
 #include "engine/rules/chance.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/char_lock.hpp"
 #include "engine/store/codec.hpp"
 #include "engine/store/data_files.hpp"
@@ -50,12 +52,39 @@ constexpr const char* staged_players = "players.day";
 constexpr const char* staged_guilds = "guilds.day";
 // Present while the day's flags still have to expire and the news files move down a day.
 constexpr const char* staged_flags = "flags.day";
+// Present while the news files have to move down a day: what it holds says how far they have.
 constexpr const char* staged_news = "news.day";
+// The numbers of the characters the day removed, a line each: their mailbox and flag files go
+// once the day's characters are in place.
+constexpr const char* staged_gone = "gone.day";
 // The day's letters are staged in one file: a head saying where the next letter to send
-// starts, then one record per letter: the mailbox file's number (2 bytes), the letter's
-// length (4 bytes), the letter.
+// starts and, while a letter's mailbox is being rewritten with it, the process and the inode
+// of the temporary file that is to be renamed over the mailbox (else zeros); then one record
+// per letter: the mailbox file's number (2 bytes), the letter's length (4 bytes), the letter.
 constexpr const char* staged_letters = "letters.day";
-constexpr std::size_t letters_head_size = 4, letter_head_size = 6;
+constexpr std::size_t letters_head_size = 16, letter_head_size = 6;
+// Where the next letter to send starts; the process, the inode.
+struct letters_head {
+    std::int64_t next = letters_head_size;
+    std::int32_t pid = 0;
+    std::uint64_t inode = 0;
+};
+
+letters_head head_of(std::string_view image) {
+    letters_head h{get_i32(image, 0), get_i32(image, 4),
+                   static_cast<std::uint32_t>(get_i32(image, 8)) |
+                       std::uint64_t(static_cast<std::uint32_t>(get_i32(image, 12))) << 32};
+    return h;
+}
+
+std::string head_image(const letters_head& h) {
+    std::string b(letters_head_size, '\0');
+    put_i32(b, 0, static_cast<std::int32_t>(h.next));
+    put_i32(b, 4, h.pid);
+    put_i32(b, 8, static_cast<std::int32_t>(h.inode & 0xFFFFFFFFu));
+    put_i32(b, 12, static_cast<std::int32_t>(h.inode >> 32));
+    return b;
+}
 
 struct staged_letter {
     std::size_t end;  // where the next record starts
@@ -73,36 +102,53 @@ std::optional<staged_letter> staged_letter_at(std::string_view image, std::size_
     return staged_letter{end, number, image.substr(at + letter_head_size, end - at - letter_head_size)};
 }
 
-// Each staged letter not yet sent goes to its mailbox, and the head then moves past it: a run
-// killed on the way sends the rest, not what went. False when a write failed (only while the
-// program is already ending).
+// Each staged letter not yet sent goes to its mailbox, and the head then moves past it. The
+// letter is appended as a rewrite of the mailbox: the head notes this process before it and
+// the temporary file's inode just before its rename, so a run killed on the way sends the
+// rest, not what went: a letter cut off before the head moved is sent when its temporary file,
+// noted, is gone, else its temporary file is removed and the letter sent again.
+// False when a write failed (only while the program is already ending).
 bool deliver_staged_letters() {
     std::string image;
     if (read_whole_file(staged_letters, image) != file_status::ok) return true;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(staged_letters, "r+b"), std::fclose);
-    if (!file) {
+    letters_head head = head_of(image);
+    auto move_head = [&head](const letters_head& h) {
+        head = h;
+        if (overwrite_bytes(staged_letters, 0, head_image(head))) return true;
         file_write_failed(staged_letters);
         return false;
-    }
-    std::int64_t next = get_i32(image, 0);
-    std::string head(letters_head_size, '\0');
-    std::size_t at = letters_head_size;
-    for (auto r = staged_letter_at(image, at); r; at = r->end, r = staged_letter_at(image, at)) {
+    };
+    for (auto r = staged_letter_at(image, letters_head_size); r; r = staged_letter_at(image, r->end)) {
+        std::int64_t at = static_cast<std::int64_t>(r->end - r->bytes.size() - letter_head_size);
         // Sent already, or a number no letter is staged for (a damaged record).
-        if (std::int64_t(at) < next || r->number < -9999 || r->number > 9999) continue;
+        if (at < head.next || r->number < -9999 || r->number > 9999) continue;
         std::string mailbox = mailbox_file_name(r->number);
-        if (!locked_append(mailbox, r->bytes)) {
+        if (head.pid != 0 && at == head.next) {
+            // Cut off while it was sent: sent when its temporary file, noted, has been renamed.
+            std::string temp = temp_name_of(mailbox, head.pid);
+            std::optional<file_stamp> t = stamp_of(temp);
+            bool sent = head.inode != 0 && (!t || t->inode != head.inode);
+            if (t && !sent) erase_file(temp);
+            if (sent && !move_head({static_cast<std::int64_t>(r->end)})) return false;
+            if (sent) continue;
+        }
+        auto me = static_cast<std::int32_t>(::getpid());
+        if (!move_head({at, me, 0})) return false;
+        bool ok;
+        {
+            rename_watch_scope watch([&](const std::string&, const std::string& temp) {
+                std::optional<file_stamp> t = temp.empty() ? std::nullopt : stamp_of(temp);
+                if (t) move_head({at, me, t->inode});
+            });
+            ok = locked_append(mailbox, r->bytes);
+        }
+        if (!ok) {
             file_write_failed(mailbox);
             return false;
         }
-        put_i32(head, 0, static_cast<std::int32_t>(r->end));
-        if (::pwrite(::fileno(file.get()), head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) {
-            file_write_failed(staged_letters);
-            return false;
-        }
+        if (!move_head({static_cast<std::int64_t>(r->end)})) return false;
     }
-    file.reset();
-    ::unlink(staged_letters);
+    erase_file(staged_letters);
     return true;
 }
 
@@ -165,6 +211,9 @@ void erase_player_file(const std::string& name, std::string_view what) {
     erase_file(name);
 }
 
+// The characters removed by the day being worked out, whose files go when it is put in place.
+std::string* day_gone = nullptr;
+
 void remove_idle_characters(form f) {
     debug_log("About to remove old characters");
     const character_record* playing = f == form::in_play ? cur_char : nullptr;
@@ -176,8 +225,7 @@ void remove_idle_characters(form f) {
             continue;
         }
         show(f, "`4(Removing `%" + c.name + "`4, last played on game day : `%" + int_to_str(c.last_day));
-        erase_player_file(mailbox_file_name(c.number), "About to remove player mail : ");
-        erase_player_file(flag_file_name(c.number), "About to remove player flags : ");
+        *day_gone += int_to_str(c.number) + "\n";
         if (&*it == cur_char) cur_char = nullptr;
         it = char_list.erase(it);
         if (char_count > 0) --char_count;
@@ -239,8 +287,27 @@ void repair_guilds() {
         add_desc_line("~", lines);
         send_letter(member->number, lines);
     }
-    // After the walk, which must not lose its place in guild_list.
-    for (std::int16_t number : disbanded) delete_guild(number);
+    // After the walk, which must not lose its place in guild_list. The file itself is written
+    // (or, left empty, erased) when the day is put in place.
+    guild_list.remove_if([&](const guild_record& g) {
+        return std::find(disbanded.begin(), disbanded.end(), g.number) != disbanded.end();
+    });
+    guild_count = list_count(guild_list.size());
+}
+
+// The files of the characters the day removed.
+void erase_gone_files() {
+    std::string gone;
+    if (read_whole_file(staged_gone, gone) != file_status::ok) return;
+    text_reader lines(gone);
+    for (std::string line; lines.read_line(line);) {
+        std::optional<std::int64_t> n = parse_whole(line);
+        if (!n || *n < 1 || *n > 9999) continue;
+        auto number = static_cast<std::int16_t>(*n);
+        erase_player_file(mailbox_file_name(number), "About to remove player mail : ");
+        erase_player_file(flag_file_name(number), "About to remove player flags : ");
+    }
+    erase_file(staged_gone);
 }
 
 void expire_global_flags() {
@@ -254,11 +321,32 @@ void expire_global_flags() {
     if (!expiring.empty()) expire_flag_classes(main_flag_file_name, expiring, {flag_class_daily, flag_class_removed});
 }
 
+// The news files move down a day, the oldest dropped. Each step is noted in "news.day" before
+// it is made (the day and whether the day before it had a file), so a run cut off goes on
+// where it stopped and moves no day twice.
 void rotate_news() {
-    for (int i = news_days_kept; i >= 1; --i) {
-        erase_file(news_file_name(i));
-        rename_file(news_file_name(i - 1), news_file_name(i));
+    std::string note;
+    read_whole_file(staged_news, note);
+    note = note.substr(0, note.find('\n'));
+    std::optional<std::int64_t> at = parse_whole(word_at(note, 1));
+    bool resumed = at && *at >= 1 && *at <= news_days_kept;
+    for (int i = resumed ? static_cast<int>(*at) : news_days_kept; i >= 1; --i) {
+        std::string older = news_file_name(i - 1), newer = news_file_name(i);
+        bool moving;
+        if (resumed) {
+            moving = word_at(note, 2) == "1";
+            resumed = false;
+        } else {
+            moving = file_exists(older);
+            rewrite_file(staged_news, int_to_str(i) + (moving ? " 1\n" : " 0\n"));
+        }
+        // A rename over the day's file; made already when the older file is gone.
+        if (!moving)
+            erase_file(newer);
+        else if (file_exists(older))
+            rename_file(older, newer);
     }
+    erase_file(staged_news);
     // Another node may add an item between the rename and this: it has started the file
     // with the same header, and it is kept.
     append_todays_news("");
@@ -267,9 +355,18 @@ void rotate_news() {
 
 // A writer killed between its temporary file and the rename leaves ".<name>.<pid>.tmp";
 // one whose process is gone on this host will never finish it.
+// A step's note left by a kill tells by its temporary files which of its writes landed: those
+// stay until their owner's next log-on settles the note.
 void remove_dead_writers_files() {
+    std::set<std::string> noted;
     for (const std::string& name : file_names_in("")) {
-        if (name.size() < 7 || name[0] != '.' || !name.ends_with(".tmp")) continue;
+        std::string text;
+        std::optional<step_note> s;
+        if (name.starts_with("step") && read_whole_file(name, text) == file_status::ok && (s = parse_step(text)))
+            for (const step_note::write& w : s->writes) noted.insert(w.temp);
+    }
+    for (const std::string& name : file_names_in("")) {
+        if (name.size() < 7 || name[0] != '.' || !name.ends_with(".tmp") || noted.count(name)) continue;
         std::string_view rest(name);
         rest.remove_suffix(4);
         std::size_t dot = rest.rfind('.');
@@ -287,18 +384,18 @@ void remove_dead_writers_files() {
 
 // What a run killed before its day was complete left staged: not part of any day.
 void discard_unfinished_day() {
-    for (const char* name : {staged_players, staged_guilds, staged_flags, staged_news, staged_letters}) ::unlink(name);
+    for (const char* name : {staged_players, staged_guilds, staged_flags, staged_news, staged_letters, staged_gone})
+        if (file_exists(name)) erase_file(name);
 }
 
-void stage_day(const std::string& letters) {
-    if (!letters.empty()) {
-        std::string head(letters_head_size, '\0');
-        put_i32(head, 0, static_cast<std::int32_t>(letters_head_size));
-        rewrite_file(staged_letters, [&](const piece_writer& put) { return put(head) && put(letters); });
-    }
+void stage_day(const std::string& letters, const std::string& gone) {
+    if (!letters.empty())
+        rewrite_file(staged_letters, [&](const piece_writer& put) { return put(head_image({})) && put(letters); });
+    if (!gone.empty()) rewrite_file(staged_gone, gone);
     rewrite_file(staged_flags, "");
     rewrite_file(staged_news, "");
-    if (!guild_list.empty()) write_record_file<guild_record>(staged_guilds, guild_list);
+    // An empty guild list is staged too: "guilds.dat" is erased once it is put in place.
+    write_record_file<guild_record>(staged_guilds, guild_list);
     write_record_file<character_record>(staged_players, char_list);
     // Last: from here on the day is complete and is finished by whoever comes next.
     rewrite_file(staged_stats, encode_record(game_stats));
@@ -318,8 +415,9 @@ void run_day_steps(form f) {
     char_list_type before = char_list;
     before.swap(char_list);
     char_list_changing();
-    std::string letters;
+    std::string letters, gone;
     day_letters = &letters;
+    day_gone = &gone;
     game_stats.last_maint_date = date_stamp();
     game_stats.day = clamp_to<std::int16_t>(std::int64_t(game_stats.day) + 1);
     remove_idle_characters(f);
@@ -334,8 +432,9 @@ void run_day_steps(form f) {
         if (lottery_day) weekly_lottery();
     }
     day_letters = nullptr;
+    day_gone = nullptr;
     debug_log("About to write char file");
-    stage_day(letters);
+    stage_day(letters, gone);
     finish_staged_day();
     // This node's lists take the day: the playing character's record as the day left it,
     // every other one as written.
@@ -369,16 +468,16 @@ void finish_staged_day() {
         return replace_file(staged, real) || !file_exists(staged);
     };
     if (!put_in_place(staged_players, players_file_name) || !put_in_place(staged_guilds, guilds_file_name)) return;
+    std::optional<file_stamp> guilds = stamp_of(guilds_file_name);
+    if (guilds && guilds->size == 0) erase_file(guilds_file_name);
+    erase_gone_files();
     if (!deliver_staged_letters()) return;
-    // Each marker is erased before its step: a step cut off is never made twice.
+    // Each marker goes after its step, which is made whole again by a run cut off in it.
     if (file_exists(staged_flags)) {
-        ::unlink(staged_flags);
         expire_global_flags();
+        erase_file(staged_flags);
     }
-    if (file_exists(staged_news)) {
-        ::unlink(staged_news);
-        rotate_news();
-    }
+    if (file_exists(staged_news)) rotate_news();
     replace_file(staged_stats, stat_file_name);
 }
 

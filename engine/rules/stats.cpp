@@ -70,8 +70,12 @@ void add_shield_value(character_record& c, std::int64_t amount) {
 void add_skill_points(character_record& c, std::int64_t amount) { add_floor(c.skill_uses_left, amount, 0); }
 void add_max_skill_points(character_record& c, std::int64_t amount) { add_floor(c.skill_uses_per_day, amount, 1); }
 
-void add_hit_points(character_record& c, std::int64_t amount) {
+void add_hit_points_then_fall(character_record& c, std::int64_t amount) {
     c.hit_points = to_i16(std::min<std::int64_t>(sum(c.hit_points, amount), max_combat_value));
+}
+
+void add_hit_points(character_record& c, std::int64_t amount) {
+    add_hit_points_then_fall(c, amount);
     // Only the playing character dies here; an opponent's fall is for its fight to see.
     if (c.hit_points < 1 && &c == cur_char) player_killed();
 }
@@ -135,13 +139,16 @@ death_loss fall_in_memory() {
     return *fallen;
 }
 
-death_loss save_fall(const std::function<void(const death_loss&)>& change) {
+death_loss save_fall(const std::function<void(const death_loss&, step_plan&)>& change) {
     death_loss loss = fall_in_memory();
     if (fall_saved || !cur_char) return loss;
+    hold_guard hold;
     // The merge keeps the fall: this node's changes to its own character win.
-    update_under_hold([&] {
-        if (change) change(loss);
-    });
+    refresh_char_file();
+    step_plan plan("FALL");
+    plan.own(*cur_char);
+    if (change) change(loss, plan);
+    run_plan(plan);
     fall_saved = true;
     return loss;
 }

@@ -37,6 +37,9 @@ void add_max_skill_points(character_record& c, std::int64_t amount);  // uses a 
 // At most 32000; a result below 1 for the playing character is its death (player_killed),
 // which does not return. Any other record (an opponent) is only clamped.
 void add_hit_points(character_record& c, std::int64_t amount);
+// The same without the death: for a change whose own step writes the fall with it and then
+// lets the player die.
+void add_hit_points_then_fall(character_record& c, std::int64_t amount);
 
 // A price in gold and gems.
 struct payment {
@@ -79,10 +82,12 @@ death_loss fall_of(character_record& c);
 // Once: a later call changes nothing and gives the first fall's loss. A copy that is dead
 // already (a winner's node wrote the fall into the record) falls with no further loss.
 death_loss fall_in_memory();
-// The fall saved: fall_in_memory, then under the hold on a fresh read the character file is
-// written with what change does inside the same write (what a winner takes), so that the
-// loss and the gain land in one write. Once: a later call writes nothing.
-death_loss save_fall(const std::function<void(const death_loss&)>& change = {});
+// The fall saved as one step (step_note.hpp): fall_in_memory, then under the hold on a fresh
+// read a plan whose first write is the character file; change adds what the fall gives (a
+// winner's gain into the same write, then the pot, a letter, the news), so that whatever
+// moment a kill comes at, the loss and all it gives are on file or none of it. Once: a later
+// call writes nothing.
+death_loss save_fall(const std::function<void(const death_loss&, step_plan&)>& change = {});
 
 // The death of the playing character: falls (settling an armed death first), shows the
 // loss, saves the fall, writes the statistics, waits for a key and ends the game with

@@ -16,6 +16,8 @@
 #include "engine/store/strings.hpp"
 #include "engine/text/flags.hpp"
 #include "engine/text/lookups.hpp"
+#include "engine/text/macros.hpp"
+#include "engine/text/play_hooks.hpp"
 #include "engine/text/text_file.hpp"
 
 namespace {
@@ -152,7 +154,7 @@ std::string planned_line(const planned_write& p) {
     }
     if (const auto* w = std::get_if<letter_write>(&p))
         return word + " " + std::to_string(w->number) + " " + to_hex(w->bytes);
-    if (const auto* w = std::get_if<news_write>(&p)) return word + " " + to_hex(w->bytes);
+    if (const auto* w = std::get_if<news_write>(&p)) return word + " " + to_hex(w->lines);
     if (const auto* f = std::get_if<flag_write>(&p))
         return word + " " + to_hex(f->name) + " " + to_hex(f->value) + " " + std::to_string(f->reset_class);
     const auto& m = std::get<mark_write>(p);
@@ -202,9 +204,9 @@ std::optional<planned_write> planned_of_line(std::string_view line, std::int16_t
         return letter_write{*to, *bytes};
     }
     case 5: {
-        std::optional<std::string> bytes = w.size() == 2 ? from_hex(w[1]) : std::nullopt;
-        if (!bytes || bytes->empty()) return std::nullopt;
-        return news_write{*bytes};
+        std::optional<std::string> lines = w.size() == 2 ? from_hex(w[1]) : std::nullopt;
+        if (!lines || lines->empty() || !lines->ends_with('\n')) return std::nullopt;
+        return news_write{*lines};
     }
     case 7: {
         std::optional<std::string> name = w.size() == 4 ? from_hex(w[1]) : std::nullopt;
@@ -311,7 +313,10 @@ void make(const planned_write& p, bool live, std::int16_t number, std::int32_t c
         std::string name = mailbox_file_name(w->number);
         if (!locked_append_when_free(name, w->bytes)) file_write_failed(name);
     } else if (const auto* w = std::get_if<news_write>(&p)) {
-        append_todays_news(w->bytes);
+        text_list item;
+        for (std::size_t at = 0, end; (end = w->lines.find('\n', at)) != std::string::npos; at = end + 1)
+            add_desc_line(std::string_view(w->lines).substr(at, end - at), item);
+        hook_add_news(item);
     } else if (const auto* f = std::get_if<flag_write>(&p)) {
         add_flag(f->name, f->value, f->reset_class, flag_file_name(number), flags_section_name);
     } else {
@@ -356,14 +361,6 @@ void move_in_inventory(const step_note& s, bool out) {
     write_inventory(s.number, items);
 }
 
-// Resets the rename watch however the step ends.
-struct watch_scope {
-    explicit watch_scope(rename_watch_fn w) { set_rename_watch(std::move(w)); }
-    ~watch_scope() { set_rename_watch(nullptr); }
-    watch_scope(const watch_scope&) = delete;
-    watch_scope& operator=(const watch_scope&) = delete;
-};
-
 // The note kept up as its writes land: each rewrite noted before its rename, its temporary
 // file "-" when it failed. planned: the planned write being made (RUN).
 rename_watch_fn note_keeper(step_note& step, const int& planned) {
@@ -407,7 +404,7 @@ bool settle_plan(step_note& s) {
     }
     note_decided(s, [&done](const step_note::write& w) { return done[static_cast<std::size_t>(w.planned)]; });
     int planned = 0;
-    watch_scope watch(note_keeper(s, planned));
+    rename_watch_scope watch(note_keeper(s, planned));
     for (std::size_t i = 1; i < s.plan.size(); ++i) {
         if (done[i]) continue;
         planned = static_cast<int>(i);
@@ -518,7 +515,7 @@ void noted_step(step_note step, const std::function<void()>& work) {
     rewrite_file(note, encode_step(step));
     {
         int planned = -1;
-        watch_scope watch(note_keeper(step, planned));
+        rename_watch_scope watch(note_keeper(step, planned));
         work();
     }
     erase_file(note);
@@ -581,8 +578,14 @@ step_plan& step_plan::letter(std::int16_t to, const text_list& lines) {
     return *this;
 }
 
-step_plan& step_plan::news(std::string bytes) {
-    if (!bytes.empty()) writes.emplace_back(news_write{std::move(bytes)});
+step_plan& step_plan::news(const text_list& lines) {
+    std::string item;
+    for (const text_line& l : lines) {
+        std::string line = l.str();
+        expand_macros(line);
+        item += line + "\n";
+    }
+    if (!item.empty()) writes.emplace_back(news_write{std::move(item)});
     return *this;
 }
 
@@ -625,7 +628,7 @@ void run_plan(const step_plan& plan) {
     rewrite_file(note, encode_step(s));
     {
         int planned = 0;
-        watch_scope watch(note_keeper(s, planned));
+        rename_watch_scope watch(note_keeper(s, planned));
         for (; planned < static_cast<int>(plan.writes.size()); ++planned)
             make(plan.writes[static_cast<std::size_t>(planned)], true, s.number, s.created_time);
     }

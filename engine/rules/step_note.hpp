@@ -22,7 +22,7 @@
 //   INVT:    a character's inventory file, whole;
 //   LETTER:  a letter appended to a character's mailbox (inside a step an append rewrites the
 //     file, so it too is known to have landed or not);
-//   NEWS:    an item appended to today's news;
+//   NEWS:    an item of today's news: its lines, macros expanded when the step was planned;
 //   MARK:    a byte written in place in the character's mailbox being read (a message or a
 //     part of one carried out), made whenever the mailbox is still the one noted: making it
 //     again changes nothing;
@@ -51,7 +51,7 @@
 //     "PLAYERS" and for each record its image before and after (hexadecimal, "-" for none),
 //     "GUILDS" the same, "STATS" the two images, "INVT" the character's number and its items'
 //     images run together ("-" for none), "LETTER" the character's number and the letter's
-//     bytes, "NEWS" the item's bytes, "MARK" the mailbox, the offset, the inode and the byte,
+//     bytes, "NEWS" the item's lines, "MARK" the mailbox, the offset, the inode and the byte,
 //     "FLAG" the flag's name, value and reset class; words blank between, bytes, names and
 //     values in hexadecimal; then for each write begun one line: the
 //     number of the planned write (from 0), the file, the temporary file and its inode.
@@ -101,7 +101,7 @@ struct letter_write {
     std::string bytes;
 };
 struct news_write {
-    std::string bytes;
+    std::string lines;  // each ended by "\n"
 };
 struct mark_write {
     std::string mailbox;
@@ -176,8 +176,8 @@ struct step_plan {
     step_plan& inventory(const inventory_list& items);
     // A letter to the character of that number; nothing for an empty one.
     step_plan& letter(std::int16_t to, const text_list& lines);
-    // An item of today's news, as news items are written (macros expanded).
-    step_plan& news(std::string bytes);
+    // An item of today's news (its macros expanded now, as the news writer would).
+    step_plan& news(const text_list& lines);
     // A byte of the playing character's mailbox being read, where it stands now.
     step_plan& mark(const std::string& mailbox, std::int64_t offset, char byte);
     // A flag of the character's flag file (FLAGS section).

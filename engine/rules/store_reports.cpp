@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/door.hpp"
+#include "engine/rules/game_reset.hpp"
 #include "engine/rules/maintenance.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/store_status.hpp"
@@ -47,8 +48,9 @@ void hold_taken() {
         door_hold_raise();
         door_told = true;
     }
-    // A daily maintenance that was cut off after its day was complete is finished before
-    // anything else is written, so nothing written meanwhile is overwritten by it.
+    // A reset or a daily maintenance that was cut off after its day was complete is finished
+    // before anything else is written, so nothing written meanwhile is overwritten by it.
+    finish_game_reset();
     finish_staged_day();
 }
 

@@ -36,6 +36,6 @@ void engine_items_init() {
     // What the scripts' ITEM and DISPLAYGAMESTATS reach (INVENTORY: the game installs do_inv).
     set_register_item_hook(register_item);
     set_get_item_script_num_hook(get_item_script_num);
-    set_add_to_inv_hook(add_to_inv);
+    set_add_to_inv_hook(add_to_inv_NW);
     set_display_game_settings_hook(display_game_settings);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -9,7 +10,10 @@
 #include "door/door.hpp"
 #include "door/file_forms.hpp"
 #include "engine/rules/item_script.hpp"
+#include "engine/rules/items.hpp"
 #include "engine/rules/screens.hpp"
+#include "engine/rules/step_note.hpp"
+#include "engine/script/script_commands.hpp"
 #include "engine/script/script_hooks.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
@@ -482,12 +486,24 @@ private:
         set_macro_value(target, int_to_str(round_half_even(product)), vars_);
     }
 
+    // A change of an equipped item's power or name: the playing character's items change in
+    // memory and land with the record as one step; a player opponent's are written at once,
+    // after the script's work before them has landed.
+    static void change_field(std::string_view target, const std::function<void()>& change) {
+        int nn = target.size() >= 5 ? str_to_int(target.substr(3, 2)) : 0;
+        bool items = (nn >= 12 && nn <= 17) || (nn >= 29 && nn <= 31);
+        bool theirs = target.starts_with("^OS") && opponent && opponent != cur_char && !hook_is_mob(*opponent);
+        if (items && theirs) script_step(nullptr);
+        change();
+        if (items && target.starts_with("^CS") && cur_char) script_step(hook_current_inventory());
+    }
+
     void cmd_add() {
         if (words() != 2) {
             fail();
             return;
         }
-        hook_adjust_script_value(word(1), expand(word(2)), vars_);
+        change_field(word(1), [&] { hook_adjust_script_value(word(1), expand(word(2)), vars_); });
     }
 
     void cmd_set() {
@@ -495,7 +511,7 @@ private:
             fail();
             return;
         }
-        set_macro_value(word(1), expand(word(2)), vars_);
+        change_field(word(1), [&] { set_macro_value(word(1), expand(word(2)), vars_); });
     }
 
     void cmd_setstr() {
@@ -555,8 +571,11 @@ private:
         if (words() < 2 || upcase_str(word(2)) != "NODISPLAY") disp_line("`!  You now have the " + item->name);
         inventory_list* inv = hook_current_inventory();
         if (cur_char && inv) {
-            hook_add_to_inv(*inv, *item);
-            write_inventory(cur_char->number, *inv);
+            // On file with the script's work before it, then the inventory menu of a player
+            // who now carries too many.
+            item_record* added = hook_add_to_inv(*inv, *item);
+            script_step(inv);
+            carry_or_drop(added);
         }
     }
 
@@ -639,7 +658,7 @@ private:
             if (first == "ENDMAIL") {
                 if (!commands) add_desc_line("~", mail);
                 if (to)
-                    append_user_file(to->name.view(), mail);
+                    script_step(nullptr, [&](step_plan& plan) { plan.letter(to->number, mail); });
                 else
                     disp_line("`9  That player does not `4EXIST`9.");
                 line_number_ = n;

@@ -7,9 +7,11 @@
 #include "engine/rules/items.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/script/script.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
 #include "engine/text/exit.hpp"
@@ -81,14 +83,26 @@ bool cmd_add_flag(const command& c) {
     if (c.words() != 3 && c.words() != 4) return c.fail();
     std::string name = c.word(1), value = c.word(2);
     if (name.find("@#") != std::string::npos || value.find("@#") != std::string::npos) return c.fail();
-    if (auto place = scope_of(c.word(4), c.script_name))
-        add_flag(expanded(name, c.vars), expanded(value, c.vars), str_to_int(c.word(3)), place->file, place->section);
+    std::optional<flag_place> place = scope_of(c.word(4), c.script_name);
+    if (!place) return false;
+    name = expanded(name, c.vars);
+    value = expanded(value, c.vars);
+    int reset_class = str_to_int(c.word(3));
+    // The character's own flags are a write of the step; "mainflag.dat" is written after it.
+    bool own = cur_char && place->file == flag_file_name(cur_char->number) && place->section == flags_section_name;
+    script_step(nullptr, [&](step_plan& plan) {
+        if (own) plan.flag(name, value, reset_class);
+    });
+    if (!own) add_flag(name, value, reset_class, place->file, place->section);
     return false;
 }
 
 bool cmd_remove_flag(const command& c) {
     if (c.words() != 1 && c.words() != 2) return c.fail();
-    if (auto place = scope_of(c.word(2), c.script_name)) remove_flag(c.word(1), place->file, place->section);
+    if (auto place = scope_of(c.word(2), c.script_name)) {
+        script_step(nullptr);
+        remove_flag(c.word(1), place->file, place->section);
+    }
     return false;
 }
 
@@ -165,21 +179,35 @@ void add_to_opponent(int nn, std::int64_t amount) {
         if (add) add(*opponent, amount);
         return;
     }
-    // A player: changed in "players.dat" under the hold, found again by number after the
+    // A player: changed in "players.dat" in the script's step, found again by number after the
     // re-read (its hit points are only clamped there: add_hit_points kills no one but the
     // playing character). The opponent stays the fight's own record and takes the same
     // change, so the fight goes on with it. The level stays, but the file is still re-read
     // and written.
     character_record* fight_record = opponent;
     std::int16_t number = fight_record->number;
-    update_under_hold([&] {
-        character_record* again = char_num_ptr(number);
+    script_step(nullptr, [&](step_plan& plan) {
+        const character_record* again = char_num_ptr(number);
         if (!again || again == cur_char || !add) return;
-        add(*again, amount);
+        character_record after = *again;
+        add(after, amount);
+        plan.other(*again, after);
         if (fight_record != again) add(*fight_record, amount);
     });
 }
 }  // namespace
+
+void script_step(const inventory_list* items, const std::function<void(step_plan&)>& add) {
+    hold_guard hold;
+    step_plan plan("SCRIPT");
+    if (cur_char) {
+        refresh_char_file();
+        plan.own(*cur_char);
+        if (items) plan.inventory(*items);
+    }
+    if (add) add(plan);
+    run_plan(plan);
+}
 
 void set_message_board_hook(message_board_fn f) { board_menu.set(f); }
 void hook_message_board(const std::string& board_file, std::string_view title, int mode) {

@@ -8,16 +8,20 @@
 // "mainflag.dat", the section named after the script. Any other letter reaches no file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/rules/creatures.hpp"
+#include "engine/store/data_files.hpp"
 #include "engine/store/records.hpp"
 #include "engine/text/item_hooks.hpp"
 #include "engine/text/macros.hpp"
 #include "engine/text/text_file.hpp"
+
+struct step_plan;
 
 // Runs one of MESSAGEBOARD, ADDFLAG, REMOVEFLAG, FLAGVALUE, MENUFILE, ITEMFILE, WRITELN,
 // WRITE, DISPLAYSTATS, DISPLAYRANKS, FINDPLAYERS; true when it reported a script error.
@@ -28,9 +32,17 @@ bool exec_flag_command(std::string_view keyword, std::string_view rest, const st
 // "^OSnn" (1-31), as written (case counts). Sums are 64-bit and clamped: a variable to the
 // 32-bit range, a field to its adder's range. ^OS changes the opponent only: its hit points
 // below 1 are stored and its fall left to the fight; its armour and shield are those in its
-// own inventory (a creature has none). A player opponent's record is changed under the hold
-// in "players.dat" and in the fight's own copy alike.
+// own inventory (a creature has none). A player opponent's record is changed in "players.dat"
+// (in one step with the script's work, script_step) and in the fight's own copy alike.
 void adjust_script_value(std::string_view target, std::string_view amount, script_vars& vars);
+
+// A script command that writes a file at once lands with everything the script changed
+// before it, as one step (step_note.hpp): the playing character's record as the script left
+// it first, then its items when given (a change the script made to them in memory), then the
+// command's own writes that add plans. A kill leaves the script's work on file up to this
+// command or up to the one before it. Without a playing character only the command's write
+// (one) is made.
+void script_step(const inventory_list* items, const std::function<void(step_plan&)>& add = {});
 
 // Creature n of the file's first MONSTER section; null when there is no such section or no
 // line for n. A missing file ends the game with code 12.

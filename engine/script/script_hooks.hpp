@@ -144,9 +144,9 @@ using get_item_script_num_fn = std::int32_t (*)(const item_record& item);
 void set_get_item_script_num_hook(get_item_script_num_fn f);
 std::int32_t hook_get_item_script_num(const item_record& item);
 
-// Puts the item at the head of the list (and holds the player in the inventory menu while
-// the playing character carries too many); the item in the list. Default: pushed at the
-// head, nothing more.
+// Puts the item at the head of the list; the item in the list. The inventory menu of a
+// player who carries too many comes after the step that saves it (carry_or_drop). Default:
+// pushed at the head, nothing more.
 using add_to_inv_fn = item_record* (*)(inventory_list& items, const item_record& item);
 void set_add_to_inv_hook(add_to_inv_fn f);
 item_record* hook_add_to_inv(inventory_list& items, const item_record& item);

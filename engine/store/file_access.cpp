@@ -75,12 +75,7 @@ file_stamp stamp_from(const struct stat& st) {
 }
 
 // A name in the same directory as the file, unique to this process.
-std::string temp_name_for(const std::string& name) {
-    std::string::size_type slash = name.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    return dir + "." + base + "." + std::to_string(::getpid()) + ".tmp";
-}
+std::string temp_name_for(const std::string& name) { return temp_name_of(name, ::getpid()); }
 
 // Opens the file and locks it exclusively, making sure the lock is on the file that the
 // name names now (another node may have replaced or erased it while we waited).
@@ -375,6 +370,26 @@ bool locked_update(const std::string& name, const std::function<locked_action(st
     return locked_tail_update(name, 0, [&change](std::string& contents, bool) { return change(contents); });
 }
 
+bool locked_rename(const std::string& from, const std::string& to) {
+    if (!file_exists(from)) return false;
+    int fd = open_locked(from, O_RDONLY);
+    if (fd < 0) {
+        file_write_failed(to);
+        return false;
+    }
+    fd_closer closer(fd);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size == 0) {
+        watch_write(from);
+        ::unlink(from.c_str());
+        return false;
+    }
+    watch_write(to);
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    file_write_failed(to);
+    return false;
+}
+
 void update_locked_file(const std::string& name, const std::function<locked_action(std::string& contents)>& change) {
     if (!locked_update(name, change)) file_write_failed(name);
 }
@@ -396,11 +411,25 @@ bool replace_file(const std::string& from, const std::string& to) {
 void set_write_watch(write_watch_fn watch) { write_watch = watch; }
 
 bool overwrite_byte(const std::string& name, std::int64_t offset, char byte) {
+    return overwrite_bytes(name, offset, std::string_view(&byte, 1));
+}
+
+bool overwrite_bytes(const std::string& name, std::int64_t offset, std::string_view bytes) {
     watch_write(name);
     int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && ::pwrite(fd, &byte, 1, static_cast<off_t>(offset)) == 1 && ::fdatasync(fd) == 0;
+    bool ok =
+        fd >= 0 &&
+        ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) == static_cast<ssize_t>(bytes.size()) &&
+        ::fdatasync(fd) == 0;
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     return ok;
+}
+
+std::string temp_name_of(const std::string& name, long pid) {
+    std::string::size_type slash = name.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    return dir + "." + base + "." + std::to_string(pid) + ".tmp";
 }
 
 void set_rename_watch(rename_watch_fn watch) { rename_watch = std::move(watch); }

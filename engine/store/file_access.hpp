@@ -120,6 +120,11 @@ bool locked_update(const std::string& name, const std::function<locked_action(st
 // the same lock). A look at the end of a large file costs no read of the rest.
 bool locked_tail_update(const std::string& name, std::size_t tail,
                         const std::function<locked_action(std::string& contents, bool whole)>& change);
+// Renames the file to to under the lock that appends take, so an append either lands before
+// the rename (and moves with the file) or after it (and starts a new file); to must not exist.
+// True when a file was moved; false when there was none, or only an empty one (then erased).
+// A rename that fails is file_write_failed(to).
+bool locked_rename(const std::string& from, const std::string& to);
 // locked_update, and when it fails: a FORCE line in the debug log and the orderly exit with
 // code 5 (while the program is already ending, only the log line).
 void update_locked_file(const std::string& name, const std::function<locked_action(std::string& contents)>& change);
@@ -136,6 +141,11 @@ bool replace_file(const std::string& from, const std::string& to);
 // leaves the file's other bytes and its inode as they were. A write of a game file like the
 // others (the write watch below). False when the file cannot be opened or written.
 bool overwrite_byte(const std::string& name, std::int64_t offset, char byte);
+// The same for several bytes from offset.
+bool overwrite_bytes(const std::string& name, std::int64_t offset, std::string_view bytes);
+
+// The temporary file that a rewrite of the file by process pid renames over it.
+std::string temp_name_of(const std::string& name, long pid);
 
 // Called in every rewrite once its temporary file is complete, just before the rename over the
 // file (name, the temporary file's name), and again with an empty temporary name when that
@@ -144,6 +154,13 @@ bool overwrite_byte(const std::string& name, std::int64_t offset, char byte);
 // step over several files (step_note.hpp). The watch is not called for its own rewrites.
 using rename_watch_fn = std::function<void(const std::string& name, const std::string& temp)>;
 void set_rename_watch(rename_watch_fn watch);
+// Sets the rename watch for a scope, and resets it however the scope ends.
+struct rename_watch_scope {
+    explicit rename_watch_scope(rename_watch_fn watch) { set_rename_watch(std::move(watch)); }
+    ~rename_watch_scope() { set_rename_watch(nullptr); }
+    rename_watch_scope(const rename_watch_scope&) = delete;
+    rename_watch_scope& operator=(const rename_watch_scope&) = delete;
+};
 
 // Called with the file's name before every write of a game file (atomic_rewrite, the appends,
 // a byte overwritten in place, replace_file, rename_file, and every erasure); null for none,

@@ -8,6 +8,7 @@
 #include "engine/store/codec.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/exit_codes.hpp"
+#include "engine/store/file_access.hpp"
 #include "engine/store/record_file.hpp"
 #include "engine/store/store_status.hpp"
 #include "engine/store/strings.hpp"
@@ -147,12 +148,14 @@ std::int32_t next_item_registry_number() {
 namespace {
 // A change of "items.dat" under the file's lock (a missing file reads as empty): another
 // node's registration comes wholly before this one or wholly after it. An unreadable or
-// torn registry ends the game with code 20. change edits the file image (records it does
-// not touch keep their bytes) and tells whether to write it back.
+// torn registry ends the game with code 20, a write of it that fails (a full disk) as every
+// failed write does. change edits the file image (records it does not touch keep their
+// bytes) and tells whether to write it back.
 void change_registry(const std::function<bool(std::string& image, const std::vector<registry_record>& recs)>& change) {
     wait_for_file(registry_file_name);
-    bool torn = false;
+    bool torn = false, read = false;
     bool ok = locked_update(registry_file_name, [&](std::string& contents) {
+        read = true;
         std::vector<registry_record> recs;
         if (!parse_records(contents, recs)) {
             torn = true;
@@ -160,7 +163,10 @@ void change_registry(const std::function<bool(std::string& image, const std::vec
         }
         return change(contents, recs) ? locked_action::rewrite : locked_action::keep;
     });
-    if (torn || !ok) registry_unreadable(torn);
+    if (torn || !read)
+        registry_unreadable(torn);
+    else if (!ok)
+        file_write_failed(registry_file_name);
 }
 
 registry_record new_record(const item_record& item, std::int32_t number) {

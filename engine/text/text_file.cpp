@@ -183,16 +183,6 @@ void add_desc_to_file(std::string& file_image, const text_list& list) {
     }
 }
 
-std::string news_item_bytes(const text_list& lines) {
-    std::string item;
-    for (const text_line& l : lines) {
-        std::string line = l.str();
-        expand_macros(line);
-        item += "`3" + line + "\n";
-    }
-    return item + news_short_divider + "\n";
-}
-
 std::string mailbox_file_name(std::int16_t number) { return "user" + zero_pad(number, 4) + ".dat"; }
 
 std::string mailbox_temp_name(std::int16_t number) { return "user" + zero_pad(number, 4) + ".tmp"; }

@@ -88,11 +88,6 @@ void writedesc_lines(std::initializer_list<desc_file> files, const line_source& 
 // Adds every line of the list, one LF-ended line each, to a file image being built (written
 // whole afterwards with atomic_rewrite or rewrite_file).
 void add_desc_to_file(std::string& file_image, const text_list& list);
-// The short divider that closes an item of today's news.
-constexpr const char* news_short_divider = "`#-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
-// An item of today's news as it is written: each line macro-expanded with "`3" in front, one
-// LF-ended line each, then the short divider.
-std::string news_item_bytes(const text_list& lines);
 // Appends the list's lines to the mailbox user<NNNN>.dat of the player with that name (name
 // compared without case and colour codes). A name that matches no character, or an empty
 // list, writes nothing. The lines go in as one append under the file's lock, so appends from
@@ -118,11 +113,15 @@ std::string mail_safe_line(std::string_view line);
 std::string mailbox_file_name(std::int16_t number);
 // "user" + the player number zero-padded to four digits + ".tmp": a mailbox being read.
 std::string mailbox_temp_name(std::int16_t number);
-// A message of a mailbox being read whose command lines have been carried out: its first byte
-// (the "#" of its header, or its first command line when it has none) is overwritten with
-// this mark, and the reading skips it up to the next header. A player's text can never begin
-// a line with it (mail_safe_line), so only the reader sets it.
+// A message of a mailbox being read whose command lines have all been carried out: its first
+// byte (the "#" of its header) is overwritten with this mark, and the reading skips it up to
+// the next header. A player's text can never begin a line with it (mail_safe_line), so only
+// the reader sets it.
 constexpr char mail_read_mark = '\x01';
+// A command line (or a reply line) of a message read only in part: its first byte is
+// overwritten with this mark once it is carried out (or the reply offered), and a later
+// reading passes over it.
+constexpr char mail_line_done_mark = '\x02';
 
 // Reads the file three characters at a time (line ends skipped) and returns the number the
 // last group spells; 0 when it is no number or the file is missing.

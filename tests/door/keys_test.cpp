@@ -30,6 +30,7 @@ TEST(term_keys, decoder_table) {
         {"\x1b[1;5D", false, 6, key_ctrl_left, true, true},
         {"\x1b[1;5C", false, 6, key_ctrl_right, true, true},
         {"\x1bOd", false, 3, key_ctrl_left, true, true},
+        {"\x1bOc", false, 3, key_ctrl_right, true, true},
         {"\x1b[1;2D", false, 6, key_left, true, true},  // Shift is no Ctrl
         {"\x1b[15~", false, 5, 0, false, true},         // F5: dropped
         {"\x1b[", false, 0, 0, false, true},            // may still grow

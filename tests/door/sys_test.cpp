@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/sys.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 // The real dice with the clock standing still inside one second.
@@ -40,11 +41,12 @@ TEST(dice, reseeds_within_one_second_still_give_new_dice) {
 }
 
 TEST(node_wait, a_wait_on_another_nodes_lock_lasts_while_it_holds_and_ends_when_it_lets_go) {
-    char path[] = "/tmp/qvlockXXXXXX";
-    int holder = mkstemp(path);
+    temp_dir dir(false);
+    std::string path = dir.file("lock");
+    int holder = open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(holder, 0);
-    int waiter = open(path, O_RDONLY);
-    unlink(path);
+    int waiter = open(path.c_str(), O_RDONLY);
+    unlink(path.c_str());
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     system_seam* was = set_sys(nullptr);
     EXPECT_EQ(sys().wait_for_node_ms(20, waiter), 20);

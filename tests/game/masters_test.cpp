@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "combat_state.hpp"
-#include "engine/store/news_file.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/lookups.hpp"
 #include "game/masters.hpp"
@@ -130,11 +129,9 @@ TEST_F(masters, a_won_test_raises_the_level) {
                                     me.shame}),
                   (std::vector<int>{l + 1, 20000 + 8 * l, 50 + 6 * l, 89, 100 + 16 * l, 100 + 16 * l, 99, 45,
                                     1 + c.uses_gained, 3 + c.uses_gained, 0}));
-        // Written in the step of the new level, expanded as the player stood before it.
-        EXPECT_TRUE(read_file(news_file_name(0))
-                        .ends_with("`3The news of `!Hero's`3 advancement in his profession\n`3permeates the town. "
-                                   "`4(Hero is now level `$" +
-                                   next + "`4)\n`#-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n"));
+        // Expanded when the step was planned, as the player stood before the new level.
+        EXPECT_EQ(news(), (std::vector<std::string>{"The news of `!Hero's`3 advancement in his profession",
+                                                    "permeates the town. `4(Hero is now level `$" + next + "`4)"}));
         del_char_list();
     }
 }

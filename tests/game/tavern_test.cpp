@@ -207,7 +207,10 @@ TEST_F(tavern_test, a_room_broken_into_only_while_the_guest_sleeps) {
             EXPECT_TRUE(shows(screen, run_over + "  to room 2.  You try the handle expecting it to be locked\r\n"
                                                  "  still, but it is not, you go in and try to surprise Sleepy,\r\n"
                                                  "  but she is waiting for you.\r\n"));
+            // Dead out of her bed, her gold in hand the winner's and no longer hers.
             EXPECT_TRUE(saved(2).dead);
+            EXPECT_FALSE(saved(2).sleeping_inn);
+            EXPECT_EQ(saved(2).gold, 0);
             EXPECT_EQ(saved(1).gold, 400 + 300);  // her gold in hand comes in the write that settles her
         }
         EXPECT_TRUE(has_status_bit(me, status_saw_shady));

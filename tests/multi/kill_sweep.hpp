@@ -201,12 +201,14 @@ inline void log_on_again(trial& t, int node, const std::string& bbs_name) {
                                        {"Hit any key ]", "x"},
                                        {"[HIT ANY KEY]", "x"},
                                        {"Command? [L] : ", "l"}})
-                if (seen.find(prompt, seen.size() > 40 ? seen.size() - 40 : 0) != std::string::npos) {
+                if (seen.ends_with(prompt)) {
                     c.term->send(key);
                     break;
                 }
         }
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << "logging on again:\n" << seen.substr(c.read_up_to);
+        ASSERT_LT(std::chrono::steady_clock::now(), until)
+            << "logging on again (" << process_state(c.term->pid()) << "):\n"
+            << seen.substr(c.read_up_to);
         c.term->read_for(5);
     }
     EXPECT_EQ(two_node::leave(c), 0);

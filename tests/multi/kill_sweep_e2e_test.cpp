@@ -1,6 +1,8 @@
 // The work that moves gold, gems or items between records and files, killed at each of its
 // moments by each signal (kill_sweep.hpp): a fatal blow in a fight against a player who is
-// away and in a creature fight, a purchase and a sale, a take from the guild treasury.
+// away and in a creature fight, a win over a player who is away and a grab of its purse, a
+// purchase and a sale, a script that pays for an item, a take from the guild treasury.
+#include <array>
 #include <tuple>
 
 #include "kill_sweep.hpp"
@@ -15,7 +17,8 @@ using two_node::set32;
 
 // Fields of the records, at their offsets.
 constexpr std::size_t attack_at = 68, defense_at = 70, shield_at = 72, guild_at = 80, hit_points_at = 86,
-                      max_hit_points_at = 88, gold_at = 159, luck_at = 78, level_at = 175, dead_at = 291;
+                      max_hit_points_at = 88, gold_at = 159, gems_at = 167, luck_at = 78, level_at = 175,
+                      skill_uses_at = 179, thief_at = 185, dead_at = 291;
 
 void set_text(std::string& rec, std::size_t at, const std::string& text) {
     rec[at] = static_cast<char>(text.size());
@@ -75,20 +78,50 @@ void lay_out(const std::string& dir) {
 using record_change = std::function<void(const std::string& name, std::string& rec)>;
 using dialogue = std::vector<std::pair<std::string, std::string>>;
 
-// Bess's work: the records changed as given, Bess back in the town square, the keys that
-// bring her up to the key of the work (each with the text it brings up), and the text that
-// shows the work over.
-std::function<void(trial&)> bess_at(record_change change, dialogue keys, std::string key, std::string end_text,
-                                    int node = 1) {
+// A caller's work: the records changed as given, the caller back in the town square on the
+// node, the keys that bring the caller up to the key of the work (each with the text it brings
+// up), and the text that shows the work over.
+std::function<void(trial&)> caller_at(int node, std::string bbs_name, record_change change, dialogue keys,
+                                      std::string key, std::string end_text) {
     return [=](trial& t) {
         if (change) t.change_players(change);
-        caller& b = t.start(node);
-        two_node::come_back(b, "Anna Berg");
-        for (const auto& [k, wanted] : keys) b.type(k, wanted);
-        t.typed = &b;
+        caller& c = t.start(node);
+        two_node::come_back(c, bbs_name);
+        for (const auto& [k, wanted] : keys) c.type(k, wanted);
+        t.typed = &c;
         t.key = key;
         t.end_text = end_text;
     };
+}
+std::function<void(trial&)> bess_at(record_change change, dialogue keys, std::string key, std::string end_text) {
+    return caller_at(1, "Anna Berg", std::move(change), std::move(keys), std::move(key), std::move(end_text));
+}
+
+// The records of guilds.dat that hold the name.
+int guilds_named(trial& t, const std::string& name) {
+    int n = 0;
+    each_record(t.game.file("guilds.dat"), 217, [&](const std::string& g) { n += g.substr(3, name.size()) == name; });
+    return n;
+}
+std::int64_t guild_of(trial& t, const std::string& name) { return le_at(t.stored(name), guild_at, 2); }
+
+// Bess's dagger made an unknown Ring of Combat worth the same, the last record of her
+// inventory file: her first item.
+void unknown_ring(trial& t) {
+    std::string items = read_file(t.game.file("invt0001.dat"));
+    for (std::size_t at = 0; at + 70 <= items.size(); at += 70) {
+        if (items.substr(at + 1, 6) != "Dagger") continue;
+        std::string ring(70, '\0');
+        set_text(ring, 0, "Ring of Combat");
+        ring.replace(25, 4, items.substr(at + 25, 4));
+        set16(ring, 31, 5);
+        set32(ring, 41, 1 | 4 | 128);
+        set_text(ring, 45, "RCom-03091997-QZ-N");
+        items.erase(at, 70);
+        items += ring;
+        break;
+    }
+    write_file(t.game.file("invt0001.dat"), items);
 }
 
 // Bess at one hit point, her shield and defense gone: the next blow kills her.
@@ -121,6 +154,13 @@ void bess_saved_dead(trial& t, int sig, bool at_the_end) {
     if (sig == SIGKILL && !at_the_end) return;
     EXPECT_EQ(t.stored("BESS")[dead_at], 1);
     EXPECT_EQ(gold_of(t, "BESS"), 0);
+}
+
+// The news of a fight (and the letter to Dora) stand exactly when the death they tell of does.
+void told_when(trial& t, bool died, std::initializer_list<std::pair<const char*, const char*>> told) {
+    for (auto [file, text] : told)
+        EXPECT_EQ(file_present(t.game.file(file)) && read_file(t.game.file(file)).find(text) != std::string::npos, died)
+            << file;
 }
 
 // Killed between a shop's writes, the step is settled at Bess's next log-on: she has what she
@@ -170,6 +210,59 @@ operation stick_row(const char* name, bool worn, const std::string& key, const s
                          EXPECT_EQ(le_at(t.stored("BESS"), attack_at, 2) - stick[40] * le_at(stick, 21, 2),
                                    100 - worn * le_at(stick, 21, 2));
                      });
+}
+
+// The equipped weapon's power and maximum in Bess's inventory file, and her attack.
+std::array<std::int64_t, 3> weapon_and_attack(trial& t) {
+    std::array<std::int64_t, 3> v{0, 0, le_at(t.stored("BESS"), attack_at, 2)};
+    each_record(t.game.file("invt0001.dat"), 70, [&](const std::string& i) {
+        if (i[40] == 1 && le_at(i, 31, 2) == 7) v = {le_at(i, 21, 2), le_at(i, 23, 2), v[2]};
+    });
+    return v;
+}
+
+// Bess's mailbox, read at her log-on: a gift, a notice and a letter that charges her weapon,
+// one line of it standing after its reply; every letter is answered No.
+const std::string mailbox_at_log_on =
+    "#0000 `%System Message\n  A gift.\n~\nADD GLD 777\nRESPONSE\n"
+    "#0002 Dora\n  A notice.\n~\nRESPONSE\n"
+    "#0000 `%Strange Event!\n  Your weapon glows.\n~\nADD MWP 3\nRESPONSE\nADD WPN 3\nADD ATT 3\n";
+
+void read_at_log_on(trial& t) {
+    // The gift is Dora's gold.
+    t.change_players([](const std::string& name, std::string& r) {
+        if (name == "BESS") set16(r, attack_at, 30);
+        if (name == "DORA") set32(r, gold_at, 2000 - 777);
+    });
+    write_file(t.game.file("user0001.dat"), mailbox_at_log_on);
+    caller& b = t.start(1);
+    two_node::log_on(b, "Anna Berg");
+    for (auto [keys, wanted] : {std::pair{"x", "Selection : "},
+                                {"E", "You have already been on today."},
+                                {"", "[HIT ANY KEY]"},
+                                {"x", "[ Hit any key ]"},
+                                {"x", "[ Hit any key ]"}})
+        b.type(keys, wanted);
+    t.typed = &b;
+    t.key = "xnnn";
+    t.end_text = "Command  : ";
+}
+
+// Over the readings, each letter is shown at least once and carried out once: the gift is in
+// the sums, the weapon's power rises with the attack, both by 3 once read.
+void read_once(trial& t, int sig, bool at_the_end) {
+    // The Stick, 2 of 2, and an attack of 30 before.
+    std::array<std::int64_t, 3> now = weapon_and_attack(t);
+    std::int64_t raised = now[2] - 30, widened = now[1] - 2;
+    EXPECT_TRUE((raised == 0 || raised == 3) && (widened == 0 || widened == 3) && widened >= raised)
+        << raised << " " << widened;
+    EXPECT_EQ(now[0] - 2, raised);
+    if (sig != SIGKILL && !at_the_end) return;
+    EXPECT_EQ(raised + widened, 6);
+    std::string shown;
+    for (const auto& [node, c] : t.nodes) shown += c->text();
+    for (const char* body : {"A gift.", "A notice.", "Your weapon glows."})
+        EXPECT_NE(shown.find(body), std::string::npos) << body;
 }
 
 // Bess (node 1) and Dora (node 2) on line in the town square, in a fight Bess began, Bess at
@@ -242,6 +335,8 @@ const operation operations[] = {
          if (at_the_end) {
              EXPECT_EQ(gold_of(t, "DORA"), 7000);
          }
+         told_when(t, t.stored("BESS")[dead_at] == 1,
+                   {{"user0002.dat", "in self defense."}, {"news0.dat", "in self defense."}});
      },
      {}},
     {"a fatal blow from a creature",
@@ -250,7 +345,10 @@ const operation operations[] = {
              if (name == "BESS") bess_at_death_door(r, 3);
          },
          {{"e", "Command? ["}, {"f", "Command? [S] : "}, {"s", "Command? [A] : "}}, "a", "[ Hit any key ]"),
-     bess_saved_dead,
+     [](trial& t, int sig, bool at_the_end) {
+         bess_saved_dead(t, sig, at_the_end);
+         told_when(t, t.stored("BESS")[dead_at] == 1, {{"news0.dat", "was killed by"}});
+     },
      {}},
     {"a purchase",
      bess_at({}, {{"w", "Command? [L] : "}, {"b", "Choice : "}, {"1\r", "[Y] :"}}, "y", "Command? [L] : "),
@@ -284,17 +382,53 @@ const operation operations[] = {
     {"a win over a player who is away",
      bess_at(
          [](const std::string& name, std::string& r) {
-             // Bess kills Dora at the first blow and finds no gems (luck -30).
+             // Bess kills Dora at the first blow and finds gems (luck 100).
              set16(r, name == "BESS" ? attack_at : hit_points_at, name == "BESS" ? 3000 : 1);
-             if (name == "BESS") set16(r, luck_at, -30);
+             if (name == "BESS") set16(r, luck_at, 100);
          },
          attack_dora_away, "a", "[ Hit any key ]"),
      [](trial& t, int, bool at_the_end) {
          bool won = t.stored("DORA")[dead_at] == 1;
          EXPECT_TRUE(won || !at_the_end);
          EXPECT_EQ(gold_of(t, "BESS"), won ? 7000 : 5000);
+         EXPECT_EQ(le_at(t.stored("BESS"), gems_at, 2) > 0, won);
+         told_when(t, won, {{"user0002.dat", "You have been killed."}, {"news0.dat", "has killed"}});
      },
      {},
+     true},
+    {"a grab of the purse of a player who is away",
+     bess_at(
+         [](const std::string& name, std::string& r) {
+             if (name != "BESS") return;
+             // A sure thief who outlasts Dora's blow after the grab.
+             set16(r, thief_at, 100);
+             set16(r, skill_uses_at, 3);
+             for (std::size_t at : {hit_points_at, max_hit_points_at}) set16(r, at, 30000);
+         },
+         [] {
+             dialogue keys = attack_dora_away;
+             keys.insert(keys.end(), {{"u", "Use the Skill of which Class? : "}, {"t", "Your Choice? : "}});
+             return keys;
+         }(),
+         "p", "[ Hit any key ]"),
+     [](trial& t, int, bool at_the_end) { EXPECT_TRUE(!at_the_end || gold_of(t, "DORA") < 2000); },
+     {},
+     true,
+     "Anna Berg",
+     true},
+    {"a script that pays for an item",
+     [](trial& t) {
+         bess_at({}, {}, "/", "The deal is done.")(t);
+         write_file(t.game.file("script.scr"),
+                    "@#MAIN\n  ADD ^CS18 -1000\n  ITEM 1\n  WRITELN \"The deal is done.\"\n  PAUSE\n  HALT\n"
+                    "@#ITEMS\nNAME 1 \"Silver Ring\"\nSCRID 1 \"SRng-01011998-QZ-N\"\nSTAT1 1 0 0 1000 0 5\n"
+                    "STAT2 1 1 0 1\n");
+     },
+     // Paid: the ring is in the sums, whose gold counts what an item cost.
+     [](trial& t, int, bool at_the_end) { EXPECT_TRUE(!at_the_end || gold_of(t, "BESS") == 4000); },
+     {},
+     true,
+     "Anna Berg",
      true},
     {"a letter carrying gold",
      [](trial& t) {
@@ -339,9 +473,12 @@ const operation operations[] = {
             std::string stats = read_file(t.game.file("quorstat.dat"));
             set32(stats, 534, le_at(stats, 534, 4) + 1000);
             write_file(t.game.file("quorstat.dat"), stats);
-            bess_at([](const std::string& name,
-                       std::string& r) { name == "BESS" ? set16(r, luck_at, 30) : set32(r, gold_at, 1000); },
-                    {{"e", "Command? ["}, {"f", "Command? [S] : "}}, "s", "[ Hit any key ]", 5)(t);
+            caller_at(
+                5, "Anna Berg",
+                [](const std::string& name, std::string& r) {
+                    name == "BESS" ? set16(r, luck_at, 30) : set32(r, gold_at, 1000);
+                },
+                {{"e", "Command? ["}, {"f", "Command? [S] : "}}, "s", "[ Hit any key ]")(t);
         },
         [](trial& t, int, bool at_the_end) { EXPECT_TRUE(!at_the_end || gold_of(t, "BESS") > 5000); }, true),
     // A caller makes a character on node 3.
@@ -363,6 +500,72 @@ const operation operations[] = {
             t.end_text = "[HIT ANY KEY]";
         },
         {}, false, "Eve Ash"),
+    {"a mailbox of three letters read at log-on", read_at_log_on, read_once, {}, true},
+    {"an identification",
+     [](trial& t) {
+         unknown_ring(t);
+         bess_at({}, {{"y", "Command? [?] : "}, {"i", "Identify which Item #? : "}, {"1\r", "[N] : "}}, "y",
+                 "Item Identified")(t);
+     },
+     // The price is paid exactly when the ring is known.
+     [](trial& t, int, bool) {
+         bool known = false;
+         each_record(t.game.file("invt0001.dat"), 70, [&](const std::string& i) {
+             if (i.substr(1, 14) == "Ring of Combat") known = i[39] == 1;
+         });
+         EXPECT_EQ(known, gold_of(t, "BESS") == 4500) << gold_of(t, "BESS");
+     },
+     {}},
+    {"a guild founded",
+     caller_at(
+         2, "Carl Dorn",
+         [](const std::string& name, std::string& r) {
+             if (name == "DORA") set16(r, level_at, 6);
+         },
+         {{"g", "Guild Menu"},
+          {"c", "Name of Guild?"},
+          {"Traders\r", "[Y] :"},
+          {"y", "Enter a Password"},
+          {"Secret1\r", "[Y] :"},
+          {"y", "Enter a Credo"},
+          {"We trade every day\r", "[Y] :"}},
+         "y", "Guild ADDED."),
+     // Never a guild led by a non-member.
+     [](trial& t, int, bool) { EXPECT_EQ(guilds_named(t, "Traders") == 1, guild_of(t, "DORA") == 2); },
+     {},
+     true,
+     "Carl Dorn",
+     true},
+    {"a guild disbanded",
+     bess_at(
+         [](const std::string& name, std::string& r) {
+             if (name == "DORA") set16(r, guild_at, 1);
+         },
+         {{"g", "Guild Menu"}, {"d", "[N] : "}}, "y", "Guild DISBANDED"),
+     // The guild, its leader's and its member's membership, and the member's letter go together.
+     [](trial& t, int, bool) {
+         bool there = guilds_named(t, "Gilders") == 1;
+         EXPECT_EQ(guild_of(t, "BESS"), there ? 1 : 0);
+         EXPECT_EQ(guild_of(t, "DORA"), there ? 1 : 0);
+         EXPECT_EQ(file_present(t.game.file("user0002.dat")), !there);
+     },
+     {},
+     false,
+     "Anna Berg",
+     true},
+    {"a deposit into the guild treasury",
+     bess_at({},
+             {{"g", "Command? [L] : "},
+              {"e", "Command? [L] : "},
+              {"g", "Command? [L] : "},
+              {"3", "leave? : "},
+              {"1000", "1000"}},
+             "\r", "Command? [L] : "),
+     {},
+     {},
+     true,
+     "Anna Berg",
+     true},
     {"a take from the guild treasury",
      bess_at({},
              {{"g", "Command? [L] : "},

@@ -31,13 +31,15 @@ std::int32_t bank_in_file() {
 }  // namespace
 
 TEST_F(mail_cut, every_command_runs_once_and_every_message_is_shown_wherever_the_reading_dies) {
-    // Bodies of several lengths, so that the reading both marks messages and writes the rest.
+    // Bodies of several lengths, so that the reading both marks messages and writes the rest;
+    // every other message's lines stand after its reply, so the reading is also cut off at the
+    // reply and between it and the lines.
     const int messages = 6;
     std::string box;
     for (int m = 0; m < messages; ++m)
-        box += "#0000 Notice\nbody" + std::to_string(m) + std::string(m % 3 * 40, '.') + "\n~\nADD BNK " +
-               std::to_string(1 << m) + "\nREFRESH\n";
-    for (int cut = 0; cut <= messages; ++cut) {
+        box += "#0000 Notice\nbody" + std::to_string(m) + std::string(m % 3 * 40, '.') + "\n~\n" +
+               (m % 2 ? "RESPONSE\n" : "") + "ADD BNK " + std::to_string(1 << m) + "\nREFRESH\n";
+    for (int cut = 0; cut <= 2 * messages; ++cut) {
         SCOPED_TRACE("killed at key wait " + std::to_string(cut));
         write_file("user0001.dat", box);
         write_char_file(true);

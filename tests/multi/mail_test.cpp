@@ -121,9 +121,12 @@ TEST_F(mail, a_guild_letter_takes_out_only_the_membership_it_was_written_about) 
 }
 
 TEST_F(mail, charge_lines_act_on_the_equipped_items_and_their_file) {
+    std::string letter = "#0000 `%Strange Event!\n~\n";
     for (const char* line : {"ADD WPN 5", "SET WPN 1", "ADD ^CS29 100", "ADD WPN 200", "ADD AMR 3", "ADD MAM 4",
                              "ADD ^CS14 50", "ADD SHD -2", "ADD MSH 30", "SET SHD 9", "SET MSH 9"})
-        run_mail_command(line);
+        letter += line + std::string("\n");
+    write_file("user0001.dat", letter);
+    read("x");
     const item_record* w = weapon_equipped_ptr(cur_inventory);
     const item_record* a = armor_equipped_ptr(cur_inventory);
     const item_record* s = shield_equipped_ptr(cur_inventory);
@@ -254,6 +257,15 @@ TEST_F(mail, typed_lines_never_become_headers_ends_or_commands) {
                   "  Reply? (Y/N) [Y] : N\n\n\n");
     EXPECT_EQ(cur_char->gold, 800);
     EXPECT_EQ(cur_char->bank_gold, 1000);
+}
+
+// Each line acts where it stands: the reply to a guild's letter goes to the guild before the
+// letter's later line takes the member out.
+TEST_F(mail, a_line_after_the_reply_acts_after_it) {
+    write_file("user0001.dat", "#0000 GUILD\nyou are out\n~\nRESPONSE\nSET GUI 0\n");
+    read("ynhello\r\rk");
+    EXPECT_NE(read_file("user0002.dat").find("hello\n~\nRESPONSE\n"), std::string::npos);
+    EXPECT_EQ(cur_char->guild, 0);
 }
 
 TEST_F(mail, guild_mail_reaches_every_other_member_online_or_not) {

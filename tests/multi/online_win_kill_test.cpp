@@ -16,6 +16,7 @@
 #include "engine/text/lookups.hpp"
 #include "multi/node_queue.hpp"
 #include "multi/player_fight.hpp"
+#include "multi/player_fight_internal.hpp"
 #include "multi_state.hpp"
 #include "support/child.hpp"
 
@@ -115,5 +116,27 @@ TEST_F(online_win_kill, the_loser_killed_at_any_moment_of_the_win_makes_no_gold)
                 }
         }
     }
+}
+
+// A loser whom a winner on another node has killed already, its node still on line, is neither
+// killed nor paid for a second time.
+TEST_F(online_win_kill, a_loser_dead_on_file_is_not_taken_again) {
+    meet();
+    update_under_hold([] {
+        char_num_ptr(loser)->dead = 1;
+        char_num_ptr(loser)->gold = 0;
+    });
+    const character_record anna = *cur_char;
+    pid_t node = start_child(loser_node);
+    for (int i = 0; i < 500 && !character_in_play(loser); ++i) ::usleep(10'000);
+    std::int32_t gain = 0, gold = 0;
+    EXPECT_FALSE(take_spoils(loser, node_line(node_verb::victory), gain, gold));
+    ::kill(node, SIGKILL);
+    wait_child(node);
+    for (const character_record& c : file_chars())
+        if (c.number == winner) {
+            EXPECT_EQ(c.experience, anna.experience);
+            EXPECT_EQ(c.gold, anna.gold);
+        }
 }
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "door/file_forms.hpp"
 #include "engine/maint_state.hpp"
+#include "engine/rules/game_reset.hpp"
 #include "engine/store/file_access.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/text/exit.hpp"
 #include "engine/text/hooks.hpp"
 #include "engine/text/lookups.hpp"
@@ -121,6 +123,10 @@ TEST_F(maint_kill, stopped_after_any_write_and_run_again_the_day_lands_once) {
                 } else {
                     EXPECT_EQ(first.code, SIGKILL) << at;
                 }
+                // A day neither staged nor done has taken nobody's mail.
+                if (!file_present("quorstat.day") && i16_at(read_file("quorstat.dat"), 0) == 34) {
+                    EXPECT_TRUE(file_present("user0003.dat")) << at;
+                }
                 child_result again = run_in_child([] {
                     install_exit_handler();
                     run(false);
@@ -163,33 +169,82 @@ TEST_F(maint_kill, a_staged_letters_file_cut_short_or_damaged_sends_only_its_who
     auto letter = [](int number, const std::string& text, std::int64_t length) {
         return golden(6).i16(0, number).i32(2, length).b + text;
     };
-    auto from = [](int at) { return golden(4).i32(0, at).b; };
+    // The head: the next letter's offset; a process and an inode while a letter is sent.
+    auto from = [](int at, std::int32_t pid = 0, std::int64_t inode = 0) {
+        return golden(16).i32(0, at).i32(4, pid).i32(8, static_cast<std::int32_t>(inode)).b;
+    };
     std::string seven = letter(7, "seven\n", 6), eight = letter(8, "eight\n", 6);
+    // A letter to 7 cut off while it was sent: its temporary file renamed (gone), still there
+    // and noted, or there before it was noted.
+    enum class sending { no, renamed, left, not_noted };
     struct row {
         const char* name;
         std::string image, to_7, to_8;
+        sending cut = sending::no;
     };
-    for (const row& r : {row{"whole", from(4) + seven + eight, "seven\n", "eight\n"},
-                         row{"first sent", from(16) + seven + eight, "", "eight\n"},
-                         row{"head inside the first", from(9) + seven + eight, "", "eight\n"},
-                         row{"all sent", from(28) + seven + eight, "", ""},
+    for (const row& r : {row{"whole", from(16) + seven + eight, "seven\n", "eight\n"},
+                         row{"first sent", from(28) + seven + eight, "", "eight\n"},
+                         row{"head inside the first", from(21) + seven + eight, "", "eight\n"},
+                         row{"all sent", from(40) + seven + eight, "", ""},
                          row{"head past the end", from(1 << 30) + seven + eight, "", ""},
-                         row{"record head cut", from(4) + seven + eight.substr(0, 4), "seven\n", ""},
-                         row{"letter cut", from(4) + seven + eight.substr(0, 10), "seven\n", ""},
-                         row{"length past the end", from(4) + seven + letter(8, "eight\n", 1 << 30), "seven\n", ""},
-                         row{"negative length", from(4) + letter(8, "eight\n", -1) + seven, "", ""},
-                         row{"no such mailbox", from(4) + letter(10000, "x\n", 2) + seven, "seven\n", ""},
-                         row{"head cut", "\x04\0", "", ""}, row{"empty", "", "", ""}}) {
+                         row{"record head cut", from(16) + seven + eight.substr(0, 4), "seven\n", ""},
+                         row{"letter cut", from(16) + seven + eight.substr(0, 10), "seven\n", ""},
+                         row{"length past the end", from(16) + seven + letter(8, "eight\n", 1 << 30), "seven\n", ""},
+                         row{"negative length", from(16) + letter(8, "eight\n", -1) + seven, "", ""},
+                         row{"no such mailbox", from(16) + letter(10000, "x\n", 2) + seven, "seven\n", ""},
+                         row{"head cut", "\x10\0", "", ""}, row{"empty", "", "", ""},
+                         row{"cut off after the rename", seven + eight, "", "eight\n", sending::renamed},
+                         row{"cut off before the rename", seven + eight, "seven\n", "eight\n", sending::left},
+                         row{"cut off before the note", seven + eight, "seven\n", "eight\n", sending::not_noted}}) {
         lay_out();
         write_file("quorstat.day", stat_bytes().day(35).b);
-        write_file("letters.day", r.image);
+        std::string temp = ".user0007.dat.99999.tmp";
+        std::string head;
+        if (r.cut != sending::no) {
+            write_file(temp, "seven\n");
+            head = from(16, 99999, r.cut == sending::not_noted ? 0 : std::int64_t(stamp_of(temp)->inode));
+            if (r.cut == sending::renamed) ::rename(temp.c_str(), "user0007.dat");
+        }
+        write_file("letters.day", head + r.image);
         EXPECT_EQ(run_in_child([] { finish_staged_day(); }).code, 0) << r.name;
-        EXPECT_EQ(file_present("user0007.dat") ? read_file("user0007.dat") : "", r.to_7) << r.name;
+        EXPECT_EQ(file_present("user0007.dat") ? read_file("user0007.dat") : "",
+                  r.to_7 + (r.cut == sending::renamed ? "seven\n" : ""))
+            << r.name;
         EXPECT_EQ(file_present("user0008.dat") ? read_file("user0008.dat") : "", r.to_8) << r.name;
-        EXPECT_FALSE(file_present("user0000.dat")) << r.name;
+        EXPECT_FALSE(file_present("user0000.dat") || file_present(temp)) << r.name;
         EXPECT_FALSE(file_present("letters.day")) << r.name;
         EXPECT_EQ(i16_at(read_file("quorstat.dat"), 0), 35) << r.name;
     }
+}
+
+// The reset killed at any of its writes is finished whole by the next run that takes the hold,
+// or was never begun: no player's file, guild, news or pot survives half of it.
+TEST_F(maint_kill, a_reset_stopped_after_any_write_is_finished_by_the_next_hold) {
+    bool ran_through = false;
+    for (int k = 1; k < 40 && !ran_through; ++k) {
+        std::string at = "reset killed at write " + std::to_string(k);
+        lay_out();
+        writes_left = k;
+        fail_instead = false;
+        child_result first = run_in_child([] {
+            set_write_watch(stop_at_kth_write);
+            read_char_file();
+            read_guild_file();
+            hold_guard hold;
+            reset_game_files();
+        });
+        ran_through = first.exited;
+        EXPECT_EQ(run_in_child([] { hold_guard hold; }).code, 0) << at;
+        // All of the game as it was, or none of it.
+        bool reset = !file_present("players.dat");
+        for (const char* name : {"guilds.dat", "news0.dat", "user0003.dat"})
+            EXPECT_EQ(file_present(name), !reset) << at << " " << name;
+        EXPECT_FALSE(file_present("reset.day")) << at;
+        std::string stats = read_file("quorstat.dat");
+        EXPECT_EQ(i16_at(stats, 0), reset ? 0 : 34) << at;
+        EXPECT_EQ(i32_at(stats, 534), reset ? 0 : 500) << at;
+    }
+    EXPECT_TRUE(ran_through);
 }
 
 TEST_F(maint_kill, files_of_writers_that_are_gone_are_removed_by_the_day) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "engine/item_state.hpp"
@@ -140,6 +142,17 @@ TEST_F(registry, an_unreadable_registry_ends_the_game_with_code_20) {
         EXPECT_EQ(r.out, "`4Could not read items.dat : damaged, not a whole number of records\r\n");
     }
     EXPECT_EQ(read_file("items.dat"), std::string(117, 'x'));  // never rewritten
+    // A registration that cannot be written (a full disk: room for the message, not the
+    // record) is a failed write, code 5.
+    ::unlink("items.dat");
+    child_result full = run_in_child([] {
+        rlimit little{100, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &little);
+        ::signal(SIGXFSZ, SIG_IGN);
+        add_item_to_registry(registry::scripted("A", "B"));
+    });
+    EXPECT_EQ(full.code, 5);
+    EXPECT_EQ(full.out.substr(0, 27), "`4Could not write items.dat");
 }
 
 TEST_F(registry, the_six_built_in_items) {

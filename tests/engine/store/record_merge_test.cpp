@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_state.hpp"
+#include "engine/store/debug_log.hpp"
 #include "engine/store/record_fields.hpp"
 #include "engine/store/records.hpp"
 #include "engine/store/shop_file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 struct merge_row {
@@ -161,4 +163,16 @@ TEST_F(stock_merge, the_sysops_list_written_beside_a_nodes_sales) {
         merge_shop_file("weapon.shp", stock(r.base), stock(r.mine), everything);
         EXPECT_EQ(text_of(read_shop_file("weapon.shp", everything)), r.merged);
     }
+}
+
+// An amount that came short is logged whatever the debug mode.
+TEST(record_merge, an_amount_that_came_short_is_always_logged) {
+    temp_dir dir;
+    debug_mode = false;
+    character_record base{}, mine{}, fresh{};
+    base.gold = 500;
+    fresh.gold = 100;
+    log_short_amounts("players.dat", "BESS", merge_fields(fresh, base, mine));
+    EXPECT_NE(read_file("debug.txt").find("players.dat BESS gold held 100, a change of -500 came short"),
+              std::string::npos);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/engine_state.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/text/exit.hpp"
 #include "engine/text/hooks.hpp"
 #include "engine/text/lookups.hpp"
@@ -240,8 +241,14 @@ TEST_F(exits, a_fatal_blow_not_yet_settled_is_settled_before_every_save) {
             start_playing();
             cur_char->hit_points = -3;
             // The winner's share, in the same write as the fall.
-            arm_death(
-                [] { save_fall([](const death_loss& lost) { add_gold(*char_full_name_ptr("Other"), lost.gold); }); });
+            arm_death([] {
+                save_fall([](const death_loss& lost, step_plan& plan) {
+                    const character_record& other = *char_full_name_ptr("Other");
+                    character_record paid = other;
+                    add_gold(paid, lost.gold);
+                    plan.other(other, paid);
+                });
+            });
             w.end();
         });
         EXPECT_EQ(res.code, w.code) << w.name;
