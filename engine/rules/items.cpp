@@ -402,12 +402,8 @@ void begin_ondeath_item() {
         used = true;
     }
     // Items that undid the death: the charges spent and the life they gave back land as one
-    // step. Else the charges spent must outlast the death that ends the game, whose fall
-    // writes the record.
-    if (used && cur_char && cur_char->hit_points > 0)
-        save_record_and_inventory("ONDEATH", before);
-    else if (used)
-        write_own_inventory();
+    // step. Else the death's fall saves them with the record, in its step.
+    if (used && cur_char && cur_char->hit_points > 0) save_record_and_inventory("ONDEATH", before);
     debug_leave("Leaving begin_ondeath_item");
 }
 

@@ -112,9 +112,8 @@ void identify_item(item_record* item);
 // Runs an event's section of the item's script ("items/<n>.scr", the event's name).
 void run_item_event(const item_record& item, std::int32_t event_bit);
 // The ONDEATH section of every equipped item with that event and charges left, each
-// followed by remove_charge, in list order. When any ran: items that left the character
-// standing are saved with the record as one step; else only the inventory is written (the
-// death's fall writes the record).
+// followed by remove_charge, in list order. When any ran and left the character standing,
+// the record and the inventory are saved as one step; else the death's fall saves both.
 void begin_ondeath_item();
 // "`9  Use which Item #? : " and use_item / combatuse_item of the answer.
 void begin_use_item();

@@ -93,6 +93,16 @@ std::function<void(trial&)> caller_at(int node, std::string bbs_name, record_cha
         t.end_text = end_text;
     };
 }
+// A caller logged on at the node (the entry's own dialogue), brought up to the key of the work.
+void log_on_at(trial& t, int node, const std::string& bbs_name, const dialogue& keys, std::string key,
+               std::string end_text) {
+    caller& c = t.start(node);
+    two_node::log_on(c, bbs_name);
+    for (const auto& [k, wanted] : keys) c.type(k, wanted);
+    t.typed = &c;
+    t.key = std::move(key);
+    t.end_text = std::move(end_text);
+}
 std::function<void(trial&)> bess_at(record_change change, dialogue keys, std::string key, std::string end_text) {
     return caller_at(1, "Anna Berg", std::move(change), std::move(keys), std::move(key), std::move(end_text));
 }
@@ -235,17 +245,13 @@ void read_at_log_on(trial& t) {
         if (name == "DORA") set32(r, gold_at, 2000 - 777);
     });
     write_file(t.game.file("user0001.dat"), mailbox_at_log_on);
-    caller& b = t.start(1);
-    two_node::log_on(b, "Anna Berg");
-    for (auto [keys, wanted] : {std::pair{"x", "Selection : "},
-                                {"E", "You have already been on today."},
-                                {"", "[HIT ANY KEY]"},
-                                {"x", "[ Hit any key ]"},
-                                {"x", "[ Hit any key ]"}})
-        b.type(keys, wanted);
-    t.typed = &b;
-    t.key = "xnnn";
-    t.end_text = "Command  : ";
+    log_on_at(t, 1, "Anna Berg",
+              {{"x", "Selection : "},
+               {"E", "You have already been on today."},
+               {"", "[HIT ANY KEY]"},
+               {"x", "[ Hit any key ]"},
+               {"x", "[ Hit any key ]"}},
+              "xnnn", "Command  : ");
 }
 
 // Over the readings, each letter is shown at least once and carried out once: the gift is in
@@ -485,19 +491,15 @@ const operation operations[] = {
     kill_only(
         "a new character",
         [](trial& t) {
-            caller& c = t.start(3);
-            two_node::log_on(c, "Eve Ash");
-            for (const auto& [keys, wanted] : dialogue{{"x", "Selection : "},
-                                                       {"E", "Enter this Realm? [Y] :"},
-                                                       {"Y", "called in this realm?"},
-                                                       {"", ">"},
-                                                       {"Fay\r", "Go by the name : "},
-                                                       {"\r", "(K/B/L/H/C/T) :"},
-                                                       {"k", "Choose your gender : "}})
-                c.type(keys, wanted);
-            t.typed = &c;
-            t.key = "f";
-            t.end_text = "[HIT ANY KEY]";
+            log_on_at(t, 3, "Eve Ash",
+                      {{"x", "Selection : "},
+                       {"E", "Enter this Realm? [Y] :"},
+                       {"Y", "called in this realm?"},
+                       {"", ">"},
+                       {"Fay\r", "Go by the name : "},
+                       {"\r", "(K/B/L/H/C/T) :"},
+                       {"k", "Choose your gender : "}},
+                      "f", "[HIT ANY KEY]");
         },
         {}, false, "Eve Ash"),
     {"a mailbox of three letters read at log-on", read_at_log_on, read_once, {}, true},
