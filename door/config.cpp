@@ -63,7 +63,8 @@ control_line split_control_line(std::string_view line) {
     std::size_t after_key = i;
     while (after_key < line.size() && is_blank(line[after_key])) ++after_key;
     cl.rest_whole = std::string(trim_trailing_blanks(line.substr(after_key)));
-    cl.rest = cut80(cl.rest_whole);
+    // Cut to 80, a value never ends in blanks either: what the utility writes reads back the same.
+    cl.rest = std::string(trim_trailing_blanks(cut80(cl.rest_whole)));
     cl.word2 = cut80(upper_case(next_word()));
     cl.word3 = cut80(upper_case(next_word()));
     return cl;

@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text_list item;
     add_desc_line(run.bytes.substr(0, 100), item);
     add_news(item);
+    // The item is read back, unless the file already held an end-of-text byte (a damaged or
+    // hand-edited file, read as far as that byte): the game never writes one there.
     text_list news;
     read_news_file(news_file_name(0), news);
-    if (news.empty()) std::abort();
+    if (news.empty() && run.bytes.find('\x1a') == std::string::npos) std::abort();
 
     add_conversation_comment("tavern.cnv", run.bytes.substr(0, 200));
     text_list board;

@@ -365,6 +365,10 @@ void move_in_inventory(const step_note& s, bool out) {
 // file "-" when it failed. planned: the planned write being made (RUN).
 rename_watch_fn note_keeper(step_note& step, const int& planned) {
     return [&step, &planned](const std::string& name, const std::string& temp) {
+        // Only the planned write's own file: anything else written on the way is no part of it.
+        if (planned >= 0 && static_cast<std::size_t>(planned) < step.plan.size() &&
+            name != file_of(step.plan[static_cast<std::size_t>(planned)], step.number))
+            return;
         if (temp.empty()) {
             if (!step.writes.empty() && step.writes.back().file == name) step.writes.back().temp = "-";
         } else {

@@ -18,7 +18,7 @@ void debug_log(std::string_view text) {
     line += text;
     line += '\n';
     // The log must never stop the game: a failed append is dropped.
-    locked_append(debug_file_name, line);
+    append_to_log(debug_file_name, line);
 }
 
 void debug_enter(std::string_view text) {

@@ -299,6 +299,13 @@ bool append_to(int fd, const std::string& name, std::string_view bytes) {
 }
 }  // namespace
 
+bool append_to_log(const std::string& name, std::string_view bytes) {
+    int fd = open_locked(name, O_WRONLY | O_APPEND);
+    if (fd < 0) return false;
+    fd_closer closer(fd);
+    return write_all(fd, bytes);
+}
+
 bool locked_append(const std::string& name, std::string_view bytes) {
     watch_write(name);
     return append_to(open_locked(name, O_RDWR | O_APPEND), name, bytes);

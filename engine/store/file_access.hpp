@@ -104,6 +104,10 @@ bool locked_append_when_free(const std::string& name, std::string_view bytes);
 // was missing): what opens a file can go in only when it is empty.
 bool locked_append_when_free(const std::string& name, const std::function<std::string(std::int64_t size)>& bytes);
 
+// Appends to a log (the debug log): in place under the file's lock whatever runs, and no
+// moment of the seam; a failure is only returned.
+bool append_to_log(const std::string& name, std::string_view bytes);
+
 // What locked_update does with the file once the change has run. whole (locked_tail_update
 // only): nothing yet, the change is called again with the whole file.
 enum class locked_action { keep, rewrite, erase, append, whole };

@@ -14,7 +14,9 @@ std::string news_file_name(int days_ago);
 // right-justified, and the long divider.
 std::string news_header();
 // Appends the item's bytes to today's news under its lock, the dated header first when the
-// file is missing or empty (an empty item then starts the day's file and nothing else).
+// file is missing or empty (an empty item then starts the day's file and nothing else). An
+// end-of-text byte (1A) of the item, which would end the file for every reader, is written as
+// a ".".
 // A file that cannot be written ends the game with code 5 (while the game is already
 // ending, only a log line).
 void append_todays_news(std::string_view item);

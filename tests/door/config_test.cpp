@@ -136,6 +136,9 @@ TEST_F(config, last_line_counts_and_values_are_cut_to_80) {
     EXPECT_EQ(door_cfg.max_time, 20);
     EXPECT_EQ(sysop_first_name, std::string(80, 'n'));
     EXPECT_EQ(door_cfg.unknown_rest, std::string(80, 'n'));
+    // A value cut among blanks ends without them, as the utility writes it back.
+    ASSERT_FALSE(load("SYSOPLAST B" + std::string(120, ' ') + "erg\n"));
+    EXPECT_EQ(sysop_last_name, "B");
 }
 
 TEST_F(config, line_end_forms) {

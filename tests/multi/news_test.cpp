@@ -109,6 +109,10 @@ TEST_F(news, an_item_is_appended_as_the_rewrite_of_the_day_gave_it) {
     std::remove("news0.dat");
     append_todays_news("");
     EXPECT_EQ(read_file("news0.dat"), header);
+    // An end-of-text byte would end the day's file for every reader: it goes in as a ".".
+    append_todays_news("`3a\x1a b\n");
+    EXPECT_EQ(read_file("news0.dat"), header + "`3a. b\n");
+    std::remove("news0.dat");
     // A day's file that cannot be written ends the game as any file does, naming it.
     std::remove("news0.dat");
     ASSERT_EQ(::symlink("/dev/full", "news0.dat"), 0);
