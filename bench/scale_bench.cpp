@@ -150,14 +150,10 @@ void new_character_case(int count) {
                  start(p, t);
              },
              [](counted_pauses& p, clock_type::time_point t) {
+                 // The record, the starting items and the letters to the fellow students: one step.
                  character_record rec = new_character_record("NEWCOMER", 1, 1);
                  save_new_character(rec);
-                 auto letters = clock_type::now();
-                 tell_fellow_students(*cur_char);
-                 char buf[64];
-                 std::snprintf(buf, sizeof buf, " (letters %.1f ms)",
-                               std::chrono::duration<double, std::milli>(clock_type::now() - letters).count());
-                 return own_ms(p, t) + buf;
+                 return own_ms(p, t);
              });
 }
 

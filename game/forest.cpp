@@ -60,12 +60,22 @@ void sack_of_gold() {
     std::int64_t most = level() * 400;
     std::int64_t g = random_n(clamp_to<std::int32_t>(most)) + 1;
     disp_line("`9  You find a sack containing " + comma_number(g) + " gold pieces in it.");
-    // Gold out of the pot leaves it on file before the player holds it.
-    if (game_stats.floating_gold >= most) {
-        game_stats.floating_gold = clamp_to<std::int32_t>(std::int64_t(game_stats.floating_gold) - g);
+    {
+        // The pot on file pays when it holds enough (else the gold comes from nowhere): the pot
+        // first, then the purse, as one step.
+        hold_guard hold;
         write_stat_file();
+        stat_record pot_before = game_stats;
+        refresh_char_file();
+        character_record before = me();
+        step_plan plan("SACK");
+        if (game_stats.floating_gold >= most) {
+            game_stats.floating_gold = clamp_to<std::int32_t>(std::int64_t(game_stats.floating_gold) - g);
+            plan.stats(pot_before);
+        }
+        add_gold(me(), g);
+        run_plan(plan.own(before));
     }
-    add_gold(me(), g);
     hit_any_key();
 }
 

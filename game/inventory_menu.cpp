@@ -88,8 +88,10 @@ void menu_drop() {
         return;
     }
     disp_line("`3  You drop the " + item->name);
+    // What DROP does to the record lands with the item's leaving, as one step.
+    character_record before = own_record_now();
     drop_item(item, true);
-    write_char_file(true);
+    save_record_and_inventory("DROP", before);
 }
 }  // namespace
 

@@ -11,7 +11,9 @@
 #include "engine/rules/items.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
 #include "engine/text/lookups.hpp"
@@ -233,12 +235,15 @@ monster_record master_test_monster(std::int16_t level) {
 
 void advance_level() {
     character_record& c = me();
+    character_record before = c;
     std::int64_t level = c.level;
     std::string next = int_to_str(level + 1);
     text_list news;
     add_desc_line("The news of `!^CA's`3 advancement in ^CD profession", news);
     add_desc_line("permeates the town. `4(^CA is now level `$" + next + "`4)", news);
-    hook_add_news(news);
+    // The news, formed as the player stands now, is written after the new level in one step.
+    step_plan plan("LEVEL");
+    plan.own(before).news(news);
     disp_lines({"", "", "`%  \"Congratulations ^CA.  You have beaten your test."});
     for (int k = 1; k <= 6; ++k)
         if (class_bit_set(c, class_letters[k - 1])) add_skill_percent(k, 5);
@@ -259,6 +264,9 @@ void advance_level() {
         add_max_skill_points(c, 1);
     }
     add_shm(c, -3);
+    hold_guard hold;
+    refresh_char_file();
+    run_plan(plan);
 }
 
 void level_test() {

@@ -11,6 +11,8 @@
 #include "engine/rules/stats.hpp"
 #include "engine/rules/step_note.hpp"
 #include "engine/script/script.hpp"
+#include "engine/store/data_files.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
 #include "engine/text/flags.hpp"
@@ -44,25 +46,56 @@ void tablet(const std::string& growing, std::string_view loss_tail, std::string_
     hit_any_key();
 }
 
+// Her judgement of the outcome (below).
+void judge(int c);
+
 void bird_watch() {
     std::int64_t v = parse_whole(return_flag(bird_watch_flag, own_flag_file(), flags_section_name)).value_or(0);
     v = std::max<std::int64_t>(v, 0) + 1;
+    if (v > 5) {
+        // The sixth visit is not counted, so every later one brings the test again.
+        if (v == 6) dryad();
+        return;
+    }
+    // The gem and the count land as one step.
+    hold_guard hold;
+    refresh_char_file();
+    character_record before = me();
+    step_plan plan("BIRD");
     if (v <= 3) {
         disp_lines({"`9  You notice a strangly colored bird watching your movement from",
                     "  a distance.  After you have gotten a good look at it, it drops",
                     "  a gem from its mouth and flies away.", "`9  (`%You find a Gem`9)"});
         add_gems(me(), 1);
-    } else if (v <= 5) {
+        plan.own(before);
+    } else {
         disp_lines({"`9  You see before you an apparition of a beautiful woman in silken",
                     "  robes.  She gestures toward you and speaks to you in your head.",
                     "`%  \"You will be tested.  Do not let the promise of reward at the",
                     "  expense of others tempt you.\""});
-    } else {
-        // The sixth visit is not counted, so every later one brings the test again.
-        if (v == 6) dryad();
-        return;
     }
-    add_flag(bird_watch_flag, int_to_str(v), flag_class_never, own_flag_file(), flags_section_name);
+    run_plan(plan.flag(bird_watch_flag, int_to_str(v), flag_class_never));
+}
+
+// Her judgement of the outcome and its mark in the flag file, planned after the gift's write.
+void judged(step_plan& plan, int c) {
+    judge(c);
+    plan.flag(dryad_test_flag, int_to_str(c), flag_class_never);
+}
+
+// An item given (or none: nothing given) and her judgement as one step: the item out of the
+// inventory first, then the record, then the flag.
+void judged_step(int c, item_record* given) {
+    hold_guard hold;
+    refresh_char_file();
+    character_record before = me();
+    step_plan plan("DRYAD");
+    if (given) {
+        drop_item(given, false);
+        plan.inventory(cur_inventory);
+    }
+    judged(plan.own(before), c);
+    run_plan(plan);
 }
 
 // A gift of gems or gold: the prompt and a number. One that is no number, does not fit the
@@ -91,12 +124,17 @@ std::optional<int> offer(char k, const text_list& text) {
                                                        me().gems, "`4  You don't have that many to give!");
         if (!gems) return std::nullopt;
         std::int64_t n = *gems;
-        if (!pay_from_purse({0, n})) {
+        int c = n <= 2 ? 7 : n == 3 ? 10 : n <= 6 ? 8 : 9;
+        // The gems on file pay, and her judgement is in the same step.
+        if (!pay_from_purse({0, n}, [&](step_plan& plan) {
+                disp_line("`9  You give her " + comma_number(n) + " gems.");
+                judged(plan, c);
+                return true;
+            })) {
             disp_line("`4  You don't have that many to give!");
             return std::nullopt;
         }
-        disp_line("`9  You give her " + comma_number(n) + " gems.");
-        return n <= 2 ? 7 : n == 3 ? 10 : n <= 6 ? 8 : 9;
+        return c;
     }
     case 'G': {
         std::optional<std::int64_t> gold = gift_amount("`9  How Much : ", std::numeric_limits<std::int32_t>::max(),
@@ -105,15 +143,16 @@ std::optional<int> offer(char k, const text_list& text) {
         std::int64_t amount = *gold;
         std::int64_t fair = 500 * std::int64_t(me().level);
         int c = amount < fair ? 1 : amount == fair ? 2 : 3;
-        // The purse on file pays; all of it is what it held then.
-        if (!pay_from_purse({amount}, [&](step_plan&) {
+        // The purse on file pays; all of it is what it held then. Her judgement is in the same step.
+        if (!pay_from_purse({amount}, [&](step_plan& plan) {
                 if (amount == me().gold) ++c;
+                disp_line("`9  You give her " + comma_number(amount) + " gold.");
+                judged(plan, c);
                 return true;
             })) {
             disp_line("`4  You don't have that much to give!");
             return std::nullopt;
         }
-        disp_line("`9  You give her " + comma_number(amount) + " gold.");
         return c;
     }
     case 'I': {
@@ -125,17 +164,17 @@ std::optional<int> offer(char k, const text_list& text) {
         disp_line("");
         disp_text("`9  Which Item : ");
         int n = read_int();
-        const item_record* item = inv_unequipped_num_ptr(cur_inventory, n);
+        item_record* item = inv_unequipped_num_ptr(cur_inventory, n);
         if (!item) {
             disp_line("`4  Nothing Given!");
             return std::nullopt;
         }
         int c = item->position == pos_weapon ? 6 : 5;
         disp_line("`9  You give her your " + item->name.str());
-        drop_unequipped_item_num(cur_inventory, n);
+        judged_step(c, item);
         return c;
     }
-    case 'N': return 0;
+    case 'N': judged_step(0, nullptr); return 0;
     case 'Y': do_inv(); break;
     case '?': dispdesc(text); break;
     default: break;
@@ -202,23 +241,16 @@ void dryad() {
     read_text_section(text_file_name, "dryad", text, keys);
     dispdesc(text);  // her words are shown in expert mode too
 
-    int c = 0;
     menu_loop m;
     m.title = "`9   What do you offer her`%:";
     m.keys = keys;
     m.level = std::numeric_limits<std::int16_t>::min();  // only a gift ends it
     m.poll = menu_poll::none;
     m.default_key = [] { return 'N'; };
-    m.on_key = [&](char k) {
-        std::optional<int> outcome = offer(k, text);
-        if (outcome) c = *outcome;
-        return !outcome;
-    };
+    // A gift made or refused ends it, judged in the gift's step.
+    m.on_key = [&](char k) { return !offer(k, text); };
     run_menu_loop(m);
     deldesc(text);
-
-    add_flag(dryad_test_flag, int_to_str(c), flag_class_never, own_flag_file(), flags_section_name);
-    judge(c);
 }
 
 void mountain_special_event(int e, const text_list&) {

@@ -4,8 +4,10 @@
 #include "door/file_forms.hpp"
 #include "engine/rules/creatures.hpp"
 #include "engine/rules/items.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/file_access.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/store/item_registry.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
@@ -160,7 +162,7 @@ void give_starting_items(inventory_list& items) {
     add_to_inv(items, starting_item("Sleeve", "SD01-05081997-QZ-N", pos_shield, 1));
 }
 
-void tell_fellow_students(const character_record& c) {
+void tell_fellow_students(const character_record& c, step_plan& plan) {
     text_list letter;
     add_desc_line("#0000 `%System Message", letter);
     add_desc_line("  `3You come to find out there is a new student under your master.", letter);
@@ -170,24 +172,29 @@ void tell_fellow_students(const character_record& c) {
     int master = alias_index(c.name.view());
     for (const character_record& other : char_list)
         if (&other != &c && other.number != c.number && alias_index(other.name.view()) == master)
-            append_mailbox(other.number, letter);
+            plan.letter(other.number, letter);
     deldesc(letter);
 }
 
 bool save_new_character(character_record& rec) {
     // Under the hold on a fresh read of "players.dat": two callers creating characters at
-    // once on two nodes never get one name or one number.
-    bool taken = false;
-    update_under_hold([&] {
-        if (char_full_name_ptr(rec.name.view())) {
-            taken = true;
-            return;
-        }
-        rec.number = lowest_free_char_number();
-        clear_leftover_files(rec.number);
-        cur_char = add_char(rec);
-    });
-    return !taken;
+    // once on two nodes never get one name or one number. The record, its starting items and
+    // the letters to its fellow students land as one step, so that no kill leaves the
+    // character without its items.
+    hold_guard hold;
+    refresh_char_file();
+    if (char_full_name_ptr(rec.name.view())) return false;
+    rec.number = lowest_free_char_number();
+    clear_leftover_files(rec.number);
+    del_inv(cur_inventory);
+    give_starting_items(cur_inventory);
+    step_plan plan("NEW");
+    plan.made(rec).inventory(cur_inventory);
+    tell_fellow_students(rec, plan);
+    // The character made becomes the playing one.
+    cur_char = nullptr;
+    run_plan(plan);
+    return true;
 }
 
 character_record* new_character() {
@@ -253,10 +260,6 @@ character_record* new_character() {
         rec.name = ask_name();
     }
 
-    del_inv(cur_inventory);
-    give_starting_items(cur_inventory);
-    write_inventory(cur_char->number, cur_inventory);
-    tell_fellow_students(*cur_char);
     debug_leave("Leaving new_character");
     return cur_char;
 }

@@ -12,6 +12,8 @@
 #include "engine/store/records.hpp"
 #include "engine/text/lookups.hpp"
 
+struct step_plan;
+
 // One of the six classes, in class order (the order of the skill percentages).
 struct class_entry {
     const char* name;
@@ -36,8 +38,9 @@ character_record new_character_record(const std::string& name, int class_index, 
 
 // Saves the record as a new character: under the hold, on a fresh read of "players.dat",
 // the name is checked once more and the lowest free number given (its leftover files
-// erased); the record joins char_list as the playing character. False, with nothing saved,
-// when another character has the name by now.
+// erased); the record (joining char_list as the playing character), its starting items
+// (cur_inventory) and the letters to its fellow students are written as one step. False,
+// with nothing saved, when another character has the name by now.
 bool save_new_character(character_record& rec);
 
 // The three starting items, each from the item registry by name and ScriptID or built in
@@ -45,5 +48,5 @@ bool save_new_character(character_record& rec);
 void give_starting_items(inventory_list& items);
 
 // The letter "a new student under your master" to every other character of char_list with
-// the same master as c.
-void tell_fellow_students(const character_record& c);
+// the same master as c, planned in the step that makes c.
+void tell_fellow_students(const character_record& c, step_plan& plan);

@@ -109,8 +109,11 @@ void silvery_scroll() {
     disp_lines({"`9  Stumbing along, you find a silvery scroll partially hidden under a",
                 "`9  fallen boulder.  You pick it up and begin reading it.  As you read",
                 "`9  the scroll, your ^CS13 begins to take on that same silvery", "`9  shimmer."});
+    // The attack and the weapon's power land as one step.
+    character_record before = me();
     add_attack_value(me(), 2);
     add_weapon_power(me(), 2);
+    save_record_and_inventory("SCROLL", before);
 }
 
 void fallen_hero() {

@@ -8,6 +8,7 @@
 #include "door/door.hpp"
 #include "engine/rules/stats.hpp"
 #include "engine/rules/step_note.hpp"
+#include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/hold.hpp"
 #include "engine/store/item_registry.hpp"
@@ -82,13 +83,11 @@ void apply_power(const item_record& item, int sign) {
     }
 }
 
-// Drops an item of the list, running DROP first when asked; the playing character's
-// inventory file is rewritten from cur_inventory.
+// Drops an item of the list, running DROP first when asked; no file is written.
 void drop_from(inventory_list& items, item_record* item, bool run_drop) {
     item_watch watch(item);
     if (run_drop && has_event(*item, event_drop)) run_item_event(*item, event_drop);
     if (watch.item) erase_item(items, watch.item);
-    write_own_inventory();
 }
 
 void use_with(item_record* item, std::int32_t event, const std::string& refusal) {
@@ -98,13 +97,15 @@ void use_with(item_record* item, std::int32_t event, const std::string& refusal)
     } else if (!has_event(*item, event)) {
         disp_line(refusal);
     } else if (item->charges > 0) {
+        // The charge spent and what the section did to the record land as one step.
+        character_record before = own_record_now();
         item_watch watch(item);
         run_item_event(*item, event);
         if (watch.item) remove_charge(watch.item);
+        save_record_and_inventory("USE", before);
     } else {
         disp_line("`4  The " + item->name + "`4 seems to be out of power.");
     }
-    write_own_inventory();
 }
 
 void ask_and_use(bool combat) {
@@ -195,6 +196,15 @@ void write_own_inventory() {
     if (cur_char) write_inventory(cur_char->number, cur_inventory);
 }
 
+character_record own_record_now() { return cur_char ? *cur_char : character_record{}; }
+
+void save_record_and_inventory(std::string name, const character_record& before) {
+    if (!cur_char) return;
+    hold_guard hold;
+    refresh_char_file();
+    if (cur_char) run_plan(step_plan(std::move(name)).own(before).inventory(cur_inventory));
+}
+
 void del_inv(inventory_list& items) {
     forget_all(items);
     items.clear();
@@ -273,7 +283,10 @@ item_record* list_equipped_at_pos_ptr(inventory_list& items, int position) {
 
 void drop_item_num(inventory_list& items, int n, bool run_drop) {
     debug_enter("Entering drop_item_num");
-    if (item_record* item = inv_item_num_ptr(items, n)) drop_from(items, item, run_drop);
+    if (item_record* item = inv_item_num_ptr(items, n)) {
+        drop_from(items, item, run_drop);
+        write_own_inventory();
+    }
     debug_leave("Leaving drop_item_num");
 }
 
@@ -305,24 +318,27 @@ void equip_item(item_record* item) {
         disp_line("`4  You need more experience to use this item.");
         return;
     }
+    // The power and what WEAR does reach the record in the step that marks the item worn.
+    character_record before = *cur_char;
     item->equipped = 1;
     apply_power(*item, +1);
     if (has_event(*item, event_wear))
         run_item_event(*item, event_wear);
     else
         disp_line("`3  You equip the " + item->name);
-    write_own_inventory();
+    save_record_and_inventory("EQUIP", before);
 }
 
 void unequip_item(item_record* item) {
     if (!item || !cur_char) return;
+    character_record before = *cur_char;
     item->equipped = 0;
     apply_power(*item, -1);
     if (has_event(*item, event_remove))
         run_item_event(*item, event_remove);
     else
         disp_line("`3  You remove the " + item->name);
-    write_own_inventory();
+    save_record_and_inventory("REMOVE", before);
 }
 
 void use_item(item_record* item) {
@@ -376,14 +392,18 @@ void begin_ondeath_item() {
     for (item_record& i : cur_inventory) order.push_back(&i);
     std::vector<std::unique_ptr<item_watch>> watches;
     for (item_record* i : order) watches.push_back(std::make_unique<item_watch>(i));
+    character_record before = own_record_now();
+    bool used = false;
     for (auto& w : watches) {
         item_record* item = w->item;
         if (!item || !item->equipped || !has_event(*item, event_ondeath) || item->charges <= 0) continue;
         run_item_event(*item, event_ondeath);
         if (w->item) remove_charge(w->item);
+        used = true;
     }
-    // The charges spent must outlast the death that ends the game.
-    write_own_inventory();
+    // Items that undid the death: the charges spent and the life they gave back land as one
+    // step. Else the death's fall saves them with the record, in its step.
+    if (used && cur_char && cur_char->hit_points > 0) save_record_and_inventory("ONDEATH", before);
     debug_leave("Leaving begin_ondeath_item");
 }
 

@@ -42,8 +42,16 @@ bool has_event(const item_record& item, std::int32_t event_bit);
 // "`9Inventory `4CORRUPTED `9Please inform SysOp" and ends with code 3.
 void read_inventory(std::int16_t number, inventory_list& items);
 // Rewrites the playing character's inventory file from cur_inventory (nothing without a
-// playing character).
+// playing character): for a change of the inventory alone, the record left as it was.
 void write_own_inventory();
+// The playing character's record and inventory saved as one step (step_note.hpp), named name
+// in the log: the record first, as the change from before (the record as it stood before any
+// of the change was made) to what this node holds, then cur_inventory. Nothing without a
+// playing character.
+void save_record_and_inventory(std::string name, const character_record& before);
+// The playing character's record as it stands, the before of such a step (an empty record
+// without a playing character: nothing is saved then).
+character_record own_record_now();
 // Frees every item of the list.
 void del_inv(inventory_list& items);
 
@@ -80,29 +88,32 @@ item_record* list_equipped_at_pos_ptr(inventory_list& items, int position);
 void drop_item_num(inventory_list& items, int n, bool run_drop);
 // Drops the n-th unequipped item (without its DROP section).
 void drop_unequipped_item_num(inventory_list& items, int n);
-// Drops this item of cur_inventory (see drop_item_num); nothing when it is not there.
+// Drops this item of cur_inventory as drop_item_num does, but writes no file: the caller saves
+// the inventory (with the record when DROP may have changed it). Nothing when it is not there.
 void drop_item(item_record* item, bool run_drop);
 
 // ---- What items do (items of cur_inventory, for the playing character) ----
 // Equips: refused below the required level ("`4  You need more experience to use this
 // item."); else marks it equipped, adds its power to attack (7), defense (3) or shield value
-// (8), runs WEAR or shows "`3  You equip the " + name, and writes the inventory file.
+// (8), runs WEAR or shows "`3  You equip the " + name, and saves the record and the inventory
+// as one step.
 void equip_item(item_record* item);
-// Takes the power back, runs REMOVE or shows "`3  You remove the " + name, writes the file.
+// Takes the power back, runs REMOVE or shows "`3  You remove the " + name, saves as above.
 void unequip_item(item_record* item);
 // Uses the item out of combat (USE) or in combat (USECOMBAT): its section and one charge,
-// or the refusals; writes the inventory file.
+// saved with the record as one step; or the refusals, which write nothing.
 void use_item(item_record* item);
 void combatuse_item(item_record* item);
 // One charge less; at below 1: LASTUSE, and an item whose flags are 1 is dropped from
-// cur_inventory (without DROP).
+// cur_inventory (without DROP). Writes no file.
 void remove_charge(item_record* item);
 // Offers to identify the item for 500 gold in hand.
 void identify_item(item_record* item);
 // Runs an event's section of the item's script ("items/<n>.scr", the event's name).
 void run_item_event(const item_record& item, std::int32_t event_bit);
 // The ONDEATH section of every equipped item with that event and charges left, each
-// followed by remove_charge, in list order.
+// followed by remove_charge, in list order. When any ran and left the character standing,
+// the record and the inventory are saved as one step; else the death's fall saves both.
 void begin_ondeath_item();
 // "`9  Use which Item #? : " and use_item / combatuse_item of the answer.
 void begin_use_item();

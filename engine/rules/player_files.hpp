@@ -8,6 +8,6 @@
 // The player's message queue file: "node" + the player number in four digits + ".msg".
 std::string queue_file_name(std::int16_t number);
 
-// Erases what a former character of this number left behind: its flag file, mailbox (and a
-// mailbox left half read) and message queue.
+// Erases what a former character of this number left behind: its flag file, inventory,
+// mailbox (and a mailbox left half read) and message queue.
 void clear_leftover_files(std::int16_t number);

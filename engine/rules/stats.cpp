@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/rules/items.hpp"
 #include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/hold.hpp"
@@ -148,7 +149,8 @@ death_loss save_fall(const std::function<void(const death_loss&, step_plan&)>& c
     step_plan plan("FALL");
     plan.own(*cur_char);
     if (change) change(loss, plan);
-    run_plan(plan);
+    // The charges its items spent on the death last (they only give).
+    run_plan(plan.inventory(cur_inventory));
     fall_saved = true;
     return loss;
 }

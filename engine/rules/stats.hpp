@@ -84,9 +84,9 @@ death_loss fall_of(character_record& c);
 death_loss fall_in_memory();
 // The fall saved as one step (step_note.hpp): fall_in_memory, then under the hold on a fresh
 // read a plan whose first write is the character file; change adds what the fall gives (a
-// winner's gain into the same write, then the pot, a letter, the news), so that whatever
-// moment a kill comes at, the loss and all it gives are on file or none of it. Once: a later
-// call writes nothing.
+// winner's gain into the same write, then the pot, a letter, the news), then the inventory
+// (what the items spent on the death), so that whatever moment a kill comes at, the loss and
+// all it gives are on file or none of it. Once: a later call writes nothing.
 death_loss save_fall(const std::function<void(const death_loss&, step_plan&)>& change = {});
 
 // The death of the playing character: falls (settling an armed death first), shows the

@@ -222,6 +222,7 @@ TEST_F(combat, the_church_can_save_its_champion_and_items_speak_at_a_death) {
     EXPECT_FALSE(do_combat(foe));
     EXPECT_EQ(script_recorder::runs(), std::vector<std::string>{"items/3.scr ONDEATH"});
     EXPECT_EQ(me.hit_points, 1);
+    EXPECT_EQ(file_chars().at(0).hit_points, 1);  // the life given back lands with the charge spent
 }
 
 TEST_F(combat, a_masters_test_forbids_running_and_items_and_a_defeat_is_survived) {

@@ -222,6 +222,7 @@ TEST_F(realms_test, the_bird_counts_its_visits_and_the_sixth_brings_the_dryad_ev
         EXPECT_TRUE(out.take().starts_with(firsts[visit - 1])) << visit;
         std::string count = "MOUNTAIN_BIRD_WATCH " + std::to_string(std::min(visit, 5)) + " 2\n";
         EXPECT_NE(flags().find(count), std::string::npos) << visit << "\n" << flags();
+        EXPECT_EQ(file_chars().at(0).gems, 10 + std::min(visit, 3)) << visit;  // each gem lands with its count
     }
     EXPECT_EQ(me.gems, 13);
     EXPECT_NE(flags().find("MOUNTAIN_DRYAD_TEST 0 2\n"), std::string::npos);
@@ -272,6 +273,7 @@ TEST_F(realms_test, the_dryad_judges_the_gift) {
             << g.keys << "\n"
             << screen;
         EXPECT_TRUE(cur_inventory.empty() && file_items().empty()) << g.keys;
+        EXPECT_EQ(file_chars().at(0).shame, g.shame) << g.keys;  // her judgement lands with its flag
     }
     EXPECT_NE(screens.find("  Which Item : 7\r\n  Nothing Given!\r\n"), std::string::npos) << screens;
 

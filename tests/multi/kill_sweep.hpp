@@ -197,6 +197,7 @@ inline void log_on_again(trial& t, int node, const std::string& bbs_name) {
             if (seen.ends_with("Command  : ")) break;
             for (auto [prompt, key] : {std::pair{"Selection : ", "E"},
                                        {"[Y] : ", "n"},
+                                       {"Enter this Realm? [Y] :", "n"},
                                        {"Hit any key ]", "x"},
                                        {"[HIT ANY KEY]", "x"},
                                        {"Command? [L] : ", "l"}})

@@ -93,6 +93,16 @@ std::function<void(trial&)> caller_at(int node, std::string bbs_name, record_cha
         t.end_text = end_text;
     };
 }
+// A caller logged on at the node (the entry's own dialogue), brought up to the key of the work.
+void log_on_at(trial& t, int node, const std::string& bbs_name, const dialogue& keys, std::string key,
+               std::string end_text) {
+    caller& c = t.start(node);
+    two_node::log_on(c, bbs_name);
+    for (const auto& [k, wanted] : keys) c.type(k, wanted);
+    t.typed = &c;
+    t.key = std::move(key);
+    t.end_text = std::move(end_text);
+}
 std::function<void(trial&)> bess_at(record_change change, dialogue keys, std::string key, std::string end_text) {
     return caller_at(1, "Anna Berg", std::move(change), std::move(keys), std::move(key), std::move(end_text));
 }
@@ -174,6 +184,44 @@ void settled_at_log_on(trial& t, int sig, bool at_the_end, std::int64_t gold, in
     EXPECT_FALSE(file_present(t.game.file("step0001.dat")));
 }
 
+// Bess at the inventory menu, at 5 hit points and attack 100, the named item's record changed as
+// given; the menu's key and the item's number (the menu lists the file's records last first).
+std::function<void(trial&)> bess_at_item(const std::string& name, const std::function<void(std::string&)>& change,
+                                         const std::string& menu_key, const std::string& prompt) {
+    return [=](trial& t) {
+        std::string items = read_file(t.game.file("invt0001.dat"));
+        std::size_t at = items.find(name) / 70 * 70;
+        std::string item = items.substr(at, 70), number = std::to_string((items.size() - at) / 70);
+        change(item);
+        write_file(t.game.file("invt0001.dat"), items.replace(at, 70, item));
+        bess_at(
+            [](const std::string& n, std::string& r) {
+                if (n == "BESS") set16(r, attack_at, 100), set16(r, hit_points_at, 5);
+            },
+            {{"y", "Command? [?] : "}, {menu_key, prompt}, {number, number}}, "\r", "Command? [?] : ")(t);
+    };
+}
+
+// A row swept by SIGKILL alone.
+operation kill_only(const char* name, std::function<void(trial&)> lead_up, std::function<void(trial&, int, bool)> check,
+                    bool keeps_gold = false, std::string caller_name = "Anna Berg") {
+    return {name, std::move(lead_up), std::move(check), {}, keeps_gold, std::move(caller_name), true};
+}
+
+// Bess removes (worn) or wears her Stick: its power counts in her attack exactly while her
+// inventory has it worn.
+operation stick_row(const char* name, bool worn, const std::string& key, const std::string& prompt) {
+    return kill_only(name,
+                     bess_at_item(
+                         "Stick", [=](std::string& i) { i[40] = worn; }, key, prompt),
+                     [=](trial& t, int, bool) {
+                         std::string items = read_file(t.game.file("invt0001.dat"));
+                         std::string stick = items.substr(items.find("Stick") / 70 * 70, 70);
+                         EXPECT_EQ(le_at(t.stored("BESS"), attack_at, 2) - stick[40] * le_at(stick, 21, 2),
+                                   100 - worn * le_at(stick, 21, 2));
+                     });
+}
+
 // The equipped weapon's power and maximum in Bess's inventory file, and her attack.
 std::array<std::int64_t, 3> weapon_and_attack(trial& t) {
     std::array<std::int64_t, 3> v{0, 0, le_at(t.stored("BESS"), attack_at, 2)};
@@ -197,17 +245,13 @@ void read_at_log_on(trial& t) {
         if (name == "DORA") set32(r, gold_at, 2000 - 777);
     });
     write_file(t.game.file("user0001.dat"), mailbox_at_log_on);
-    caller& b = t.start(1);
-    two_node::log_on(b, "Anna Berg");
-    for (auto [keys, wanted] : {std::pair{"x", "Selection : "},
-                                {"E", "You have already been on today."},
-                                {"", "[HIT ANY KEY]"},
-                                {"x", "[ Hit any key ]"},
-                                {"x", "[ Hit any key ]"}})
-        b.type(keys, wanted);
-    t.typed = &b;
-    t.key = "xnnn";
-    t.end_text = "Command  : ";
+    log_on_at(t, 1, "Anna Berg",
+              {{"x", "Selection : "},
+               {"E", "You have already been on today."},
+               {"", "[HIT ANY KEY]"},
+               {"x", "[ Hit any key ]"},
+               {"x", "[ Hit any key ]"}},
+              "xnnn", "Command  : ");
 }
 
 // Over the readings, each letter is shown at least once and carried out once: the gift is in
@@ -411,6 +455,53 @@ const operation operations[] = {
      },
      {},
      true},
+    stick_row("removing an item", true, "r", "Remove which Item #? : "),
+    stick_row("equipping an item", false, "e", "Equip which Item #? : "),
+    // Bess drinks the dagger made a potion of healing (at its price): healed exactly when it is gone.
+    kill_only("using an item",
+              bess_at_item(
+                  "Dagger",
+                  [](std::string& i) {
+                      set_text(i, 0, "`2Potion of Healing"), set_text(i, 45, "PotH-03091997-QZ-N");
+                      set16(i, 29, 1), set16(i, 31, 10), set32(i, 35, 1), set32(i, 41, 2 | 64 | 128 | 256);
+                  },
+                  "u", "Use which Item #? : "),
+              [](trial& t, int, bool) {
+                  std::string bess = t.stored("BESS");
+                  EXPECT_EQ(le_at(bess, hit_points_at, 2) == le_at(bess, max_hit_points_at, 2),
+                            read_file(t.game.file("invt0001.dat")).find("Potion") == std::string::npos);
+              }),
+    // Bess (luck 30) finds the sack at her first search by node 5's dice; the pot holds 1,000 of
+    // Dora's gold, enough to pay it.
+    kill_only(
+        "the sack of gold",
+        [](trial& t) {
+            std::string stats = read_file(t.game.file("quorstat.dat"));
+            set32(stats, 534, le_at(stats, 534, 4) + 1000);
+            write_file(t.game.file("quorstat.dat"), stats);
+            caller_at(
+                5, "Anna Berg",
+                [](const std::string& name, std::string& r) {
+                    name == "BESS" ? set16(r, luck_at, 30) : set32(r, gold_at, 1000);
+                },
+                {{"e", "Command? ["}, {"f", "Command? [S] : "}}, "s", "[ Hit any key ]")(t);
+        },
+        [](trial& t, int, bool at_the_end) { EXPECT_TRUE(!at_the_end || gold_of(t, "BESS") > 5000); }, true),
+    // A caller makes a character on node 3.
+    kill_only(
+        "a new character",
+        [](trial& t) {
+            log_on_at(t, 3, "Eve Ash",
+                      {{"x", "Selection : "},
+                       {"E", "Enter this Realm? [Y] :"},
+                       {"Y", "called in this realm?"},
+                       {"", ">"},
+                       {"Fay\r", "Go by the name : "},
+                       {"\r", "(K/B/L/H/C/T) :"},
+                       {"k", "Choose your gender : "}},
+                      "f", "[HIT ANY KEY]");
+        },
+        {}, false, "Eve Ash"),
     {"a mailbox of three letters read at log-on", read_at_log_on, read_once, {}, true},
     {"an identification",
      [](trial& t) {

@@ -143,7 +143,7 @@ TEST_F(items, charges_run_out_and_only_flags_1_drops_the_item) {
 }
 
 TEST_F(items, a_script_that_drops_or_destroys_its_own_item_leaves_nothing_dangling) {
-    player();
+    player().hit_points = 1;  // left standing: the death's items are saved in their own step
     give(item("Rock"));
     give(scripted("Bomb", event_use | event_lastuse, 1, 1));
     // The USE section drops the bomb itself (the INVENTORY command, or any other way).
@@ -164,7 +164,7 @@ TEST_F(items, a_script_that_drops_or_destroys_its_own_item_leaves_nothing_dangli
 }
 
 TEST_F(items, a_death_runs_ondeath_of_equipped_items_with_charges) {
-    player();
+    player().hit_points = 1;  // left standing: the death's items are saved in their own step
     item_record* worn = give(pendant_of_life());
     worn->equipped = 1;
     give(pendant_of_life());  // carried, not worn
@@ -257,7 +257,11 @@ TEST_F(items, weapon_charges_reach_the_file_of_the_character_given) {
     add_weapon_power(me, -1300);
     EXPECT_EQ(sword->max_power, -100);  // no lower bound
     EXPECT_EQ(sword->power, -1250);
+    // The file is the caller's to write, with the record, as one step.
     inventory_list saved;
+    read_inventory(1, saved);
+    EXPECT_EQ(saved.front().power, 30);
+    save_record_and_inventory("TEST", me);
     read_inventory(1, saved);
     EXPECT_EQ(saved.front().power, -1250);
 
