@@ -7,6 +7,7 @@
 #include "door/door.hpp"
 #include "engine/rules/game_reset.hpp"
 #include "engine/rules/maintenance.hpp"
+#include "engine/rules/upgrade.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/store_status.hpp"
 #include "engine/text/exit.hpp"
@@ -51,6 +52,7 @@ void hold_taken() {
     // A reset or a daily maintenance that was cut off after its day was complete is finished
     // before anything else is written, so nothing written meanwhile is overwritten by it.
     finish_game_reset();
+    finish_character_patch();
     finish_staged_day();
 }
 

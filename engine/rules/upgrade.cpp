@@ -1,5 +1,6 @@
 #include "engine/rules/upgrade.hpp"
 
+#include "door/file_forms.hpp"
 #include "engine/rules/equipment.hpp"
 #include "engine/rules/items.hpp"
 #include "engine/rules/stock_items.hpp"
@@ -8,6 +9,7 @@
 #include "engine/store/file_access.hpp"
 #include "engine/store/hold.hpp"
 #include "engine/store/item_registry.hpp"
+#include "engine/store/record_file.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
 #include "engine/text/flags.hpp"
@@ -49,6 +51,11 @@ void update_items() {
     hit_any_key();
 }
 
+// A patch lands as one step: the patched characters are staged, the version they bring is
+// noted, the staged file is put in place, and only then is the version written.
+constexpr const char* staged_patch = "players.up";
+constexpr const char* patch_note = "patch.day";
+
 // A patch of the character file: under the hold, with the statistics read again, it runs
 // only while the data is still older than version; the key wait follows the release.
 template <typename Patch>
@@ -70,9 +77,11 @@ void patch_characters(std::int16_t version, const char* name, Patch patch) {
     char_list_changing();
     int changes = patch();
     debug_log(box_rule);
-    game_stats.data_version = version;
-    write_stat_file();
-    write_char_file(false);
+    write_record_file<character_record>(staged_patch, char_list);
+    rewrite_file(patch_note, int_to_str(version) + "\n");
+    replace_file(staged_patch, players_file_name);
+    finish_character_patch();
+    read_stat_file(game_stats);
     del_char_list();
     remove_hold();
     disp_line(std::string("`4  PATCHING UP TO VERSION ") + name + "`%: SUCCESSFUL");
@@ -167,6 +176,27 @@ bool registry_is_older_form(std::string_view image) {
     decode_record(image.substr(0, registry_record::record_size), first);
     return first.number < 1 || first.item.name.view() != first.name.view() ||
            first.item.script_id.view() != first.script_id.view();
+}
+
+void finish_character_patch() {
+    std::string note;
+    if (read_whole_file(patch_note, note) != file_status::ok) {
+        // Staged, never noted: the patch had not begun to land, and runs again from the start.
+        if (file_exists(staged_patch)) erase_file(staged_patch);
+        return;
+    }
+    hold_guard hold;
+    std::optional<std::int64_t> version = parse_whole(note.substr(0, note.find('\n')));
+    std::vector<stat_record> stats;
+    if (file_exists(staged_patch)) {
+        // Never put in place: the characters are as they were, and the patch runs again.
+        erase_file(staged_patch);
+    } else if (version && read_record_file(stat_file_name, stats) == file_status::ok && !stats.empty() &&
+               stats.front().data_version < *version) {
+        stats.front().data_version = clamp_to<std::int16_t>(*version);
+        rewrite_file(stat_file_name, encode_record(stats.front()));
+    }
+    erase_file(patch_note);
 }
 
 void update_item_data() {

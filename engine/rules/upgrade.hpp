@@ -12,6 +12,10 @@
 // swapped) and the 1.07 patch (the fixed equipment slots become inventory items), each when
 // game_stats.data_version is below it.
 void update_item_data();
+// A patch of the characters cut off, finished: put in place, its version is written; never put
+// in place, it is forgotten and runs again. Nothing when none is pending. Whoever takes the
+// hold runs it first.
+void finish_character_patch();
 
 // The playing character's (cur_char) equipment slot becomes an equipped item of
 // cur_inventory, priced from its tier in the equipment file; nothing when the slot's power

@@ -296,6 +296,37 @@ TEST_F(upgrade, two_nodes_starting_at_once_patch_the_data_once) {
     EXPECT_EQ(i16_at(read_file("quorstat.dat"), 557), 107);
 }
 
+// A node killed at any write of the patches: the next start finishes what was put in place and
+// makes the rest, so the class bits are swapped exactly once.
+int writes_before_kill = 0;
+TEST_F(upgrade, a_patch_killed_at_any_write_is_finished_or_made_again_once) {
+    write_equipment();
+    write_file("mainflag.dat", items_loaded);
+    auto start = [] {
+        read_stat_file(game_stats);
+        input_feed keys("\r\r");
+        update_item_data();
+    };
+    bool ran_through = false;
+    for (int k = 1; k < 40 && !ran_through; ++k) {
+        for (const char* left : {"patch.day", "players.up"}) std::remove(left);
+        write_file("quorstat.dat", stat_bytes().version(104).b);
+        write_file("players.dat", players_image(player_bytes(1, "ANNA").class_bits(16 + 1024)));
+        writes_before_kill = k;
+        child_result first = run_in_child([&] {
+            set_write_watch([](const std::string&) {
+                if (--writes_before_kill == 0) ::raise(SIGKILL);
+            });
+            start();
+        });
+        ran_through = first.exited;
+        EXPECT_EQ(run_in_child(start).code, 0) << k;
+        EXPECT_EQ(i16_at(player_record(1), 64), 32 + 2048) << k;
+        EXPECT_EQ(i16_at(read_file("quorstat.dat"), 557), 107) << k;
+    }
+    EXPECT_TRUE(ran_through);
+}
+
 // ---- Items and the registry ----
 
 TEST_F(upgrade, the_item_step_loads_the_stock_items_once_and_sets_its_flag) {
