@@ -202,6 +202,24 @@ std::function<void(trial&)> bess_at_item(const std::string& name, const std::fun
     };
 }
 
+// Bess, luck 30 and 5 of the treasury's gems, searching the forest on the node (whose dice
+// bring the event), up to the event's question; the answer starts the work.
+std::function<void(trial&)> forest_event_at(int node, std::string question = "[Y] : ", std::string key = "y") {
+    return [=](trial& t) {
+        std::string guild = read_file(t.game.file("guilds.dat"));
+        set16(guild, 138, le_at(guild, 138, 2) - 5);
+        write_file(t.game.file("guilds.dat"), guild);
+        caller_at(
+            node, "Anna Berg",
+            [](const std::string& name, std::string& r) {
+                if (name != "BESS") return;
+                set16(r, luck_at, 30);
+                set16(r, 167, 5);
+            },
+            {{"e", "Command? ["}, {"f", "Command? [S] : "}, {"s", question}}, key, "Command? [S] : ")(t);
+    };
+}
+
 // A row swept by SIGKILL alone.
 operation kill_only(const char* name, std::function<void(trial&)> lead_up, std::function<void(trial&, int, bool)> check,
                     bool keeps_gold = false, std::string caller_name = "Anna Berg") {
@@ -487,6 +505,11 @@ const operation operations[] = {
                 {{"e", "Command? ["}, {"f", "Command? [S] : "}}, "s", "[ Hit any key ]")(t);
         },
         [](trial& t, int, bool at_the_end) { EXPECT_TRUE(!at_the_end || gold_of(t, "BESS") > 5000); }, true),
+    // Bess (luck 30, 5 gems taken from the treasury) meets the wishing well at her first search
+    // by node 12's dice, and the hag by node 2's: the gem and the wish's letter, the gems and
+    // the potions, each land together.
+    kill_only("the wishing well", forest_event_at(12), {}),
+    kill_only("the hag's potions", forest_event_at(2, "How Many? [0]", "2\r"), {}),
     // A caller makes a character on node 3.
     kill_only(
         "a new character",
