@@ -9,7 +9,9 @@
 #include "engine/rules/chance.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
+#include "engine/store/hold.hpp"
 #include "engine/store/records.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
@@ -79,24 +81,30 @@ void withdraw() {
 enum class transfer_result { done, no_recipient, too_much, account_full };
 
 // Moves a from the playing character's account to the named one, on the merged list: both
-// records and the day's count in one write. Nothing moves unless all of it can.
+// records and the day's count in one write, and the recipient's notice (it only tells: the
+// gold is already in the account, so it carries no command) in the same step. Nothing moves
+// unless all of it can.
 transfer_result move_funds(const std::string& to_name, std::int64_t a) {
-    transfer_result r = transfer_result::done;
-    update_under_hold([&] {
-        character_record& c = me();
-        character_record* to = char_full_name_ptr(to_name);
-        if (!to || to->number == c.number)
-            r = transfer_result::no_recipient;
-        else if (a > c.bank_gold)
-            r = transfer_result::too_much;
-        else if (std::int64_t(to->bank_gold) + a > max_gold)
-            r = transfer_result::account_full;
-        if (r != transfer_result::done) return;
-        add_bank_gold(*to, a);
-        add_bank_gold(c, -a);
-        c.transfers_today = clamp_to<std::int16_t>(std::int64_t(c.transfers_today) + 1);
-    });
-    return r;
+    hold_guard hold;
+    refresh_char_file();
+    character_record& c = me();
+    const character_record* to = char_full_name_ptr(to_name);
+    if (!to || to->number == c.number) return transfer_result::no_recipient;
+    if (a > c.bank_gold) return transfer_result::too_much;
+    if (std::int64_t(to->bank_gold) + a > max_gold) return transfer_result::account_full;
+    step_plan plan("TRANSFER");
+    plan.own(c);
+    character_record paid = *to;
+    add_bank_gold(paid, a);
+    add_bank_gold(c, -a);
+    c.transfers_today = clamp_to<std::int16_t>(std::int64_t(c.transfers_today) + 1);
+    text_list notice;
+    add_desc_line("#0000 `%Bank Notice", notice);
+    add_desc_line("`3  " + own_proper_name() + " has transfered `4" + comma_number(a) + "`3 to your bank account.",
+                  notice);
+    add_desc_line("~", notice);
+    run_plan(plan.other(*to, paid).letter(to->number, notice));
+    return transfer_result::done;
 }
 
 void transfer() {
@@ -141,14 +149,6 @@ void transfer() {
     case transfer_result::account_full: disp_line("`%  \"I'm sorry, but that account cannot hold that much.\""); return;
     case transfer_result::done: break;
     }
-    // The notice only tells: the gold is already in the account, so it carries no command.
-    text_list notice;
-    add_desc_line("#0000 `%Bank Notice", notice);
-    add_desc_line("`3  " + own_proper_name() + " has transfered `4" + comma_number(a) + "`3 to your bank account.",
-                  notice);
-    add_desc_line("~", notice);
-    append_user_file(to_name, notice);
-    deldesc(notice);
     very_well();
 }
 

@@ -253,28 +253,30 @@ void kick_guild_member() {
         return;
     }
     const std::int16_t guild = cur_char->guild;
-    std::string guild_name;
-    text_list msg;
-    update_under_hold([&] {
+    // The member's record and the member's letter as one step.
+    {
+        hold_guard hold;
+        refresh_char_file();
         load_guild_file();
-        character_record* m = same_char(number, name);
-        if (!leads(*cur_char) || !m || m->guild != guild) return;
-        guild_name = guild_name_of(*cur_char);
-        m->guild = 0;
-        msg = system_message({"`!  " + own_proper_name() + "`9 has kicked you out of `4" + guild_name + "`9."});
-        if (m->sleeping_guild) {
-            m->sleeping_guild = 0;
+        const character_record* m = same_char(number, name);
+        if (!leads(*cur_char) || !m || m->guild != guild) {
+            disp_line(not_in_guild);
+            return;
+        }
+        std::string guild_name = guild_name_of(*cur_char);
+        character_record out = *m;
+        out.guild = 0;
+        text_list msg =
+            system_message({"`!  " + own_proper_name() + "`9 has kicked you out of `4" + guild_name + "`9."});
+        if (out.sleeping_guild) {
+            out.sleeping_guild = 0;
             add_desc_line("  `3You were even thrown out on the streets while you slept!", msg);
-            m->location = "tTown Square";
+            out.location = "tTown Square";
         }
         add_desc_line("~", msg);
         add_desc_line(leave_command(guild), msg);
-    });
-    if (msg.empty()) {
-        disp_line(not_in_guild);
-        return;
+        run_plan(step_plan("KICK").other(*m, out).letter(number, msg));
     }
-    append_mailbox(number, msg);
     disp_line("  `4" + proper_case(name) + "`9 has been kicked out!");
     hit_any_key();
 }
@@ -288,23 +290,27 @@ void transfer_guild_leadership() {
         disp_line("`9  Nothing done.");
         return;
     }
+    // The guild's new leader and the letter that tells him as one step.
     std::string guild_name;
-    update_guilds_under_hold([&] {
+    {
+        hold_guard hold;
         refresh_char_file();
-        guild_record* g = own_guild();
+        load_guild_file();
+        const guild_record* g = own_guild();
         const character_record* m = same_char(number, name);
-        if (!g || g->leader != cur_char->number || !m || m->guild != g->number) return;
-        g->leader = number;
+        if (!g || g->leader != cur_char->number || !m || m->guild != g->number) {
+            disp_line(not_in_guild);
+            return;
+        }
         guild_name = g->name.str();
-    });
-    if (guild_name.empty()) {
-        disp_line(not_in_guild);
-        return;
+        guild_record led = *g;
+        led.leader = number;
+        run_plan(step_plan("LEADER").guild(*g, led).letter(
+            number, system_message(
+                        {"`!  " + own_proper_name() + " `9has transferred leadership of `4" + guild_name + "`9 to you.",
+                         "~"})));
     }
     disp_line("`!  " + proper_case(name) + " `9is now the leader of `4" + guild_name);
-    append_mailbox(number, system_message({"`!  " + own_proper_name() + " `9has transferred leadership of `4" +
-                                               guild_name + "`9 to you.",
-                                           "~"}));
 }
 
 void disband_guild() {
@@ -358,14 +364,18 @@ void quit_guild() {
     if (!ask_yes("`9  Do you really want to quit your guild? (`3Y`9/`3N`9) [`%N`9] : `%", false)) return;
     const std::int16_t guild = cur_char->guild;
     const std::string guild_name = guild_name_of(*cur_char);
-    // Each member's mailbox by number: linear in the members, and never another's of that name.
-    std::vector<std::int16_t> members;
-    update_under_hold([&] {
+    // The membership and the members' letters (each mailbox by number: linear in the members,
+    // and never another's of that name) as one step.
+    {
+        hold_guard hold;
+        refresh_char_file();
+        step_plan plan("QUIT");
+        plan.own(me());
         cur_char->guild = 0;
+        text_list msg = system_message({"`!  " + own_proper_name() + "`9 has quit `4" + guild_name + "`9.", "~"});
         for (const character_record& c : char_list)
-            if (&c != cur_char && c.guild == guild) members.push_back(c.number);
-    });
-    text_list msg = system_message({"`!  " + own_proper_name() + "`9 has quit `4" + guild_name + "`9.", "~"});
-    for (std::int16_t m : members) append_mailbox(m, msg);
+            if (&c != cur_char && c.guild == guild) plan.letter(c.number, msg);
+        run_plan(plan);
+    }
     disp_line("  `9You are no longer a member of `4" + guild_name + "`9.");
 }
