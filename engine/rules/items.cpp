@@ -189,6 +189,7 @@ void read_inventory(std::int16_t number, inventory_list& items) {
         end_prog(exit_char_corrupt);
     }
     for (const item_record& r : recs) add_to_inv_NW(items, r);
+    if (cur_char && number == cur_char->number && &items == &cur_inventory) note_own_inventory(items);
     debug_leave("Leaving read_inventory");
 }
 
@@ -203,6 +204,14 @@ void save_record_and_inventory(std::string name, const character_record& before)
     hold_guard hold;
     refresh_char_file();
     if (cur_char) run_plan(step_plan(std::move(name)).own(before).inventory(cur_inventory));
+}
+
+void save_own_at_exit() {
+    if (!cur_char) return;
+    if (own_inventory_unwritten(cur_inventory))
+        save_record_and_inventory("EXIT", *cur_char);
+    else
+        write_char_file(true);
 }
 
 void del_inv(inventory_list& items) {

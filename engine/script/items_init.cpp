@@ -33,6 +33,7 @@ void engine_items_init() {
     set_charge_hook(charge);
     set_max_charge_hook(max_charge);
     set_rankings_hook(write_ranking_files);
+    set_exit_save_hook(save_own_at_exit);
     // What the scripts' ITEM and DISPLAYGAMESTATS reach (INVENTORY: the game installs do_inv).
     set_register_item_hook(register_item);
     set_get_item_script_num_hook(get_item_script_num);

@@ -440,10 +440,25 @@ void create_stat_file(stat_record& r) {
 
 std::string inventory_file_name(std::int16_t number) { return "invt" + zero_pad(number, 4) + ".dat"; }
 
+namespace {
+std::string own_items_image;
+
+std::string items_image(const inventory_list& items) {
+    std::string image;
+    for (const item_record& i : items) image += encode_record(i);
+    return image;
+}
+}  // namespace
+
 void write_inventory(std::int16_t number, const inventory_list& items) {
     std::string name = inventory_file_name(number);
     wait_for_file(name);
     write_record_file<item_record>(name, items);
+    if (cur_char && number == cur_char->number) note_own_inventory(items);
 }
+
+void note_own_inventory(const inventory_list& items) { own_items_image = items_image(items); }
+
+bool own_inventory_unwritten(const inventory_list& items) { return items_image(items) != own_items_image; }
 
 std::int16_t list_length(const inventory_list& items) { return list_count(items.size()); }

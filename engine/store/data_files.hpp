@@ -124,5 +124,10 @@ void create_stat_file(stat_record& r);
 std::string inventory_file_name(std::int16_t number);
 // Rewrites the player's inventory file from the list, head first, 70 bytes an item.
 void write_inventory(std::int16_t number, const inventory_list& items);
+// The playing character's inventory as this node last read or wrote its file (the reader
+// notes it; write_inventory notes its own writes), and whether the list differs from it: a
+// change made in memory and not written yet.
+void note_own_inventory(const inventory_list& items);
+bool own_inventory_unwritten(const inventory_list& items);
 // Number of items of a list.
 std::int16_t list_length(const inventory_list& items);

@@ -59,7 +59,7 @@ void save_character() {
     if (!cur_char) return;
     settle_armed_death();  // the fight's pending death, if any
     cur_char->online = 0;
-    write_char_file(true);
+    hook_exit_save();
 }
 
 // "guilds.dat" re-read and written back under the hold.
@@ -162,7 +162,7 @@ void end_prog(int code) {
         leave_play();
         if (code != exit_players_stuck && code != exit_char_corrupt && code != exit_hold_too_long) {
             debug_log(date_time_str() + " Writing char file");
-            write_char_file(true);
+            hook_exit_save();
         }
         if (code != exit_stat_stuck && code != exit_stat_corrupt && code != exit_hold_too_long) {
             debug_log(date_time_str() + " Writing stat file");

@@ -27,6 +27,12 @@ using rankings_fn = void (*)();
 void set_rankings_hook(rankings_fn f);
 void hook_write_rankings();
 
+// Saves the playing character at the orderly exit and the exits that save it: its record and
+// whatever else of it this node changed and has not written (items in memory), as one step.
+// Default: the record alone (write_char_file with the merge).
+using exit_save_fn = void (*)();
+void set_exit_save_hook(exit_save_fn f);
+void hook_exit_save();
 // Sends a one-line node message to this player of char_list (appended to the player's
 // queue file). end_prog uses it for "LEAVEREALM <own number> <code>". Default: nothing.
 using node_message_fn = void (*)(const character_record& to_player, const node_line& message);

@@ -81,7 +81,7 @@ TEST(start_up, the_install_functions_leave_no_hook_and_no_place_at_its_stub) {
         std::cout << std::flush;
     });
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "66 at their stubs before\n");
+    EXPECT_EQ(r.out, "67 at their stubs before\n");
 }
 
 }  // namespace

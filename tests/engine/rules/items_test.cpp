@@ -7,7 +7,9 @@
 
 #include "door/door.hpp"
 #include "engine/item_state.hpp"
+#include "engine/store/exit_codes.hpp"
 #include "engine/store/record_file.hpp"
+#include "engine/text/exit.hpp"
 #include "support/child.hpp"
 #include "support/input_feed.hpp"
 
@@ -103,6 +105,24 @@ TEST_F(items, equipping_and_removing_change_attack_defense_and_shield) {
     read_inventory(1, saved);
     for (const auto& i : saved) EXPECT_EQ(i.equipped, 0) << i.name.view();
     EXPECT_EQ(saved.size(), 3u);
+}
+
+// A caller who hangs up while a WEAR script waits for a key: the exit saves the power with the
+// item worn, never the one without the other.
+TEST_F(items, an_equip_cut_off_by_the_exit_is_saved_whole) {
+    character_record& me = player(6);
+    item_record* mail = give(item("Chain Mail", pos_armor, 30));
+    write_own_inventory();
+    script_recorder::action() = [](std::string_view, std::string_view) { end_prog(exit_normal); };
+    mail->script_events = event_wear;
+    EXPECT_EQ(run_in_child([mail] { equip_item(mail); }).code, 0);
+    inventory_list saved;
+    read_inventory(1, saved);
+    EXPECT_EQ(saved.front().equipped, 1);
+    for (const character_record& c : file_chars())
+        if (c.number == 1) {
+            EXPECT_EQ(c.defense, me.defense + 30);
+        }
 }
 
 TEST_F(items, a_potion_runs_use_and_lastuse_and_is_gone) {
