@@ -124,11 +124,16 @@ bool deliver_staged_letters() {
         if (at < head.next || r->number < -9999 || r->number > 9999) continue;
         std::string mailbox = mailbox_file_name(r->number);
         if (head.pid != 0 && at == head.next) {
-            // Cut off while it was sent: sent when its temporary file, noted, has been renamed.
-            std::string temp = temp_name_of(mailbox, head.pid);
-            std::optional<file_stamp> t = stamp_of(temp);
-            bool sent = head.inode != 0 && (!t || t->inode != head.inode);
-            if (t && !sent) erase_file(temp);
+            // Cut off while it was sent: sent when its temporary file, noted, has been renamed;
+            // else what that run left of it goes, and it is sent again.
+            std::string begun = temp_name_of(mailbox, head.pid) + "-";
+            bool sent = head.inode != 0;
+            for (const std::string& temp : file_names_in("")) {
+                std::optional<file_stamp> t;
+                if (!temp.starts_with(begun) || !temp.ends_with(".tmp") || !(t = stamp_of(temp))) continue;
+                if (t->inode == head.inode) sent = false;
+                if (!sent || head.inode == 0) erase_file(temp);
+            }
             if (sent && !move_head({static_cast<std::int64_t>(r->end)})) return false;
             if (sent) continue;
         }
@@ -371,8 +376,11 @@ void remove_dead_writers_files() {
         rest.remove_suffix(4);
         std::size_t dot = rest.rfind('.');
         if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size()) continue;
+        // The writer's number, before the part that makes the name never given twice.
         std::string_view pid = rest.substr(dot + 1);
-        if (pid.size() > 9 || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        pid = pid.substr(0, pid.find('-'));
+        if (pid.empty() || pid.size() > 9 ||
+            !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         pid_t owner = static_cast<pid_t>(std::stol(std::string(pid)));
         if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,8 +75,20 @@ file_stamp stamp_from(const struct stat& st) {
             static_cast<std::int64_t>(st.st_size), ns(st.st_ctim), ns(st.st_mtim)};
 }
 
-// A name in the same directory as the file, unique to this process.
-std::string temp_name_for(const std::string& name) { return temp_name_of(name, ::getpid()); }
+// A name in the same directory as the file, never given before: this process's number, and a
+// part of the clock and a count, so that a later process of the same number (numbers come
+// round again) never makes a name a note may still be looking for.
+std::string temp_name_for(const std::string& name) {
+    static std::uint64_t count = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t unique =
+        (static_cast<std::uint64_t>(now.tv_sec) << 30) ^ static_cast<std::uint64_t>(now.tv_nsec) ^ (++count << 48);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string part;
+    for (int shift = 60; shift >= 0; shift -= 4) part += digits[(unique >> shift) & 15];
+    return temp_name_of(name, ::getpid()) + "-" + part + ".tmp";
+}
 
 // Opens the file and locks it exclusively, making sure the lock is on the file that the
 // name names now (another node may have replaced or erased it while we waited).
@@ -227,15 +240,16 @@ file_status read_file_pieces(const std::string& name, const std::function<void(s
 namespace {
 bool rewrite_unwatched(const std::string& name, const std::function<bool(const piece_writer& put)>& fill,
                        int new_mode) {
-    std::string tmp = temp_name_for(name);
+    std::string tmp;
     mode_t mode = 0666;
     struct stat old;
     if (::stat(name.c_str(), &old) == 0) mode = old.st_mode & 07777;
     if (new_mode >= 0) mode = static_cast<mode_t>(new_mode & 07777);
     int fd;
     do {
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
+        tmp = temp_name_for(name);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    } while (fd < 0 && (errno == EINTR || errno == EEXIST));
     if (fd < 0) return false;
     // The data must be on disk before the new name points at it, or a crash could leave
     // an empty file where the players were.
@@ -447,7 +461,7 @@ std::string temp_name_of(const std::string& name, long pid) {
     std::string::size_type slash = name.rfind('/');
     std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    return dir + "." + base + "." + std::to_string(pid) + ".tmp";
+    return dir + "." + base + "." + std::to_string(pid);
 }
 
 void set_rename_watch(rename_watch_fn watch) { rename_watch = std::move(watch); }

@@ -6,8 +6,8 @@
 // (8 "players.dat", 6 "quorstat.dat", 9 "weapons.dat", 10 "armors.dat", 11 "shields.dat",
 // 5 any other file).
 //
-// Whole-file rewrites never write in place: the new contents go to a temporary file unique
-// to this process in the same directory, which is then renamed over the old one, so another
+// Whole-file rewrites never write in place: the new contents go to a temporary file of a name
+// never given before, in the same directory, which is then renamed over the old one, so another
 // node sees the old file or the new one and never a torn one. A rewrite that fails (disk
 // full, no permission) keeps the old file.
 //
@@ -151,7 +151,8 @@ bool overwrite_byte(const std::string& name, std::int64_t offset, char byte);
 // The same for several bytes from offset.
 bool overwrite_bytes(const std::string& name, std::int64_t offset, std::string_view bytes);
 
-// The temporary file that a rewrite of the file by process pid renames over it.
+// What every temporary file of a rewrite of the file by process pid begins with: that name,
+// "-", a part never given before and ".tmp" (a temporary file's name is never made twice).
 std::string temp_name_of(const std::string& name, long pid);
 
 // Called in every rewrite once its temporary file is complete, just before the rename over the

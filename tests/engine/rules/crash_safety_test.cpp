@@ -198,7 +198,7 @@ TEST_F(maint_kill, a_staged_letters_file_cut_short_or_damaged_sends_only_its_who
                          row{"cut off before the note", seven + eight, "seven\n", "eight\n", sending::not_noted}}) {
         lay_out();
         write_file("quorstat.day", stat_bytes().day(35).b);
-        std::string temp = ".user0007.dat.99999.tmp";
+        std::string temp = ".user0007.dat.99999-0123456789abcdef.tmp";
         std::string head;
         if (r.cut != sending::no) {
             write_file(temp, "seven\n");
