@@ -24,7 +24,8 @@ namespace {
 constexpr std::string_view step_head = "STEP 1";
 constexpr char hex_digits[] = "0123456789ABCDEF";
 constexpr std::string_view kind_words[] = {"BUY", "SELL", "READ", "RUN"};
-constexpr std::string_view write_words[] = {"PLAYERS", "GUILDS", "STATS", "INVT", "LETTER", "NEWS", "MARK", "FLAG"};
+constexpr std::string_view write_words[] = {"PLAYERS", "GUILDS", "STATS", "INVT",  "LETTER",
+                                            "NEWS",    "MARK",   "FLAG",  "STOCK", "STANDS"};
 static_assert(std::size(write_words) == std::variant_size_v<planned_write>);
 // More than any step writes: a note that claims more does not read.
 constexpr std::size_t most_planned = 10000;
@@ -66,6 +67,11 @@ bool plain_name(std::string_view n) {
     for (char c : n)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ') return false;
     return true;
+}
+
+// A shop's stock file of the game directory.
+bool stock_name(std::string_view n) {
+    return plain_name(n) && n.ends_with(".shp") && n.find(' ') == std::string_view::npos;
 }
 
 // The temporary file of a rewrite of that file (file_access.hpp), or "-".
@@ -157,6 +163,9 @@ std::string planned_line(const planned_write& p) {
     if (const auto* w = std::get_if<news_write>(&p)) return word + " " + to_hex(w->lines);
     if (const auto* f = std::get_if<flag_write>(&p))
         return word + " " + to_hex(f->name) + " " + to_hex(f->value) + " " + std::to_string(f->reset_class);
+    if (const auto* k = std::get_if<stock_write>(&p))
+        return word + " " + k->file + " " + to_hex(encode_record(k->item));
+    if (std::holds_alternative<stands_write>(p)) return word;
     const auto& m = std::get<mark_write>(p);
     return word + " " + m.mailbox + " " + std::to_string(m.offset) + " " + std::to_string(m.inode) + " " +
            std::to_string(static_cast<unsigned char>(m.byte));
@@ -208,6 +217,16 @@ std::optional<planned_write> planned_of_line(std::string_view line, std::int16_t
         if (!lines || lines->empty() || !lines->ends_with('\n')) return std::nullopt;
         return news_write{*lines};
     }
+    case 8: {
+        std::optional<std::string> image = w.size() == 3 ? from_hex(w[2]) : std::nullopt;
+        if (!image || image->size() != item_record::record_size || !stock_name(w[1])) return std::nullopt;
+        stock_write k{std::string(w[1]), {}};
+        decode_record(*image, k.item);
+        return k;
+    }
+    case 9:
+        if (w.size() != 1) return std::nullopt;
+        return stands_write{};
     case 7: {
         std::optional<std::string> name = w.size() == 4 ? from_hex(w[1]) : std::nullopt;
         std::optional<std::string> value = w.size() == 4 ? from_hex(w[2]) : std::nullopt;
@@ -236,6 +255,7 @@ std::string file_of(const planned_write& p, std::int16_t number) {
     case 4: return mailbox_file_name(std::get<letter_write>(p).number);
     case 5: return news_file_name(0);
     case 7: return flag_file_name(number);
+    case 8: return std::get<stock_write>(p).file;
     default: return "";
     }
 }
@@ -319,8 +339,10 @@ void make(const planned_write& p, bool live, std::int16_t number, std::int32_t c
         hook_add_news(item);
     } else if (const auto* f = std::get_if<flag_write>(&p)) {
         add_flag(f->name, f->value, f->reset_class, flag_file_name(number), flags_section_name);
-    } else {
-        make_mark(std::get<mark_write>(p));
+    } else if (const auto* k = std::get_if<stock_write>(&p)) {
+        return_one_to_stock(k->file, k->item.name.view(), k->item.script_id.view(), k->item.cost);
+    } else if (const auto* m = std::get_if<mark_write>(&p)) {
+        make_mark(*m);
     }
 }
 
@@ -343,22 +365,22 @@ void note_decided(step_note& s, const std::function<bool(const step_note::write&
     for (const std::string& t : leftovers) erase_file(t);
 }
 
-// The step's item taken out of the character's inventory (out: a purchase undone) or put into
-// it (a purchase completed, a sale undone).
-void move_in_inventory(const step_note& s, bool out) {
-    inventory_list items;
-    read_inventory(s.number, items);
+// The character's inventory on file with the step's item taken out (out: a purchase undone) or
+// put in (a purchase completed, a sale undone).
+inventory_write moved_in_inventory(const step_note& s, bool out) {
+    inventory_write w{s.number, {}};
+    read_inventory(s.number, w.items);
     std::string image = encode_record(s.item);
     if (out) {
-        for (auto it = items.begin(); it != items.end(); ++it)
+        for (auto it = w.items.begin(); it != w.items.end(); ++it)
             if (encode_record(*it) == image) {
-                items.erase(it);
+                w.items.erase(it);
                 break;
             }
     } else {
-        add_to_inv_NW(items, s.item);
+        add_to_inv_NW(w.items, s.item);
     }
-    write_inventory(s.number, items);
+    return w;
 }
 
 // The note kept up as its writes land: each rewrite noted before its rename, its temporary
@@ -393,6 +415,7 @@ std::vector<bool> landed_writes(const step_note& s) {
     for (const step_note::write& w : s.writes)
         if (landed(w)) done[static_cast<std::size_t>(w.planned)] = true;
     for (std::size_t i = 0; i < s.plan.size(); ++i) {
+        if (std::holds_alternative<stands_write>(s.plan[i])) done[i] = true;
         const auto* g = std::get_if<guilds_write>(&s.plan[i]);
         if (done[i] || !g || g->guilds.size() != 1 || g->guilds[0].after) continue;
         load_guild_file();
@@ -493,9 +516,7 @@ std::optional<step_note> parse_step(std::string_view text) {
         s.mailbox_inode = *inode;
     } else {
         std::optional<std::string> image = from_hex(*item);
-        bool stock_ok = s.kind == step_kind::buy ? plain_name(*stock) && stock->ends_with(".shp") &&
-                                                       stock->find(' ') == std::string_view::npos
-                                                 : stock->empty();
+        bool stock_ok = s.kind == step_kind::buy ? stock_name(*stock) : stock->empty();
         if (!image || image->size() != item_record::record_size || !stock_ok) return std::nullopt;
         s.stock_file = *stock;
         decode_record(*image, s.item);
@@ -672,21 +693,30 @@ void settle_step() {
     bool paid = false, stock = false, inventory = false;
     bool buying = s->kind == step_kind::buy;
     std::string inventory_name = inventory_file_name(s->number);
+    std::vector<std::string> leftovers;
     for (const step_note::write& w : s->writes) {
         bool l = landed(w);
+        if (!l && w.temp != "-") leftovers.push_back(w.temp);
         if (w.file == players_file_name) paid = paid || l;
         if (w.file == s->stock_file) stock = stock || l;
         if (w.file == inventory_name) inventory = inventory || l;
     }
-    note_decided(*s, landed);
-    if (paid && buying && !inventory) {
-        // The price paid or the offer received: the step is completed (a bought item that had
-        // not reached the inventory yet is put there). Else what landed goes back.
-        move_in_inventory(*s, false);
-    } else if (!paid) {
-        if (stock) return_one_to_stock(s->stock_file, s->item.name.view(), s->item.script_id.view(), s->item.cost);
-        if (inventory) move_in_inventory(*s, buying);
-    }
+    // A purchase is paid only after the stock gave the item: a refusal's write of the purse
+    // (short, or the stock sold out) took nothing.
+    if (buying) paid = paid && stock;
+    // The price paid or the offer received: the step is completed (a bought item that had not
+    // reached the inventory yet is put there). Else what landed goes back.
+    step_note left = *s;
+    left.kind = step_kind::run;
+    left.name = buying ? "BUY" : "SELL";
+    left.plan = {stands_write{}};
+    left.writes.clear();
+    if (paid && buying && !inventory) left.plan.push_back(moved_in_inventory(*s, false));
+    if (!paid && stock) left.plan.push_back(stock_write{s->stock_file, s->item});
+    if (!paid && inventory) left.plan.push_back(moved_in_inventory(*s, buying));
+    rewrite_file(note, encode_step(left));
+    for (const std::string& t : leftovers) erase_file(t);
+    settle_plan(left);
     debug_log("FORCE:" + note + (paid ? " completed" : " undone") + " for " + cur_char->name.str());
     erase_file(note);
 }

@@ -26,15 +26,19 @@
 //   MARK:    a byte written in place in the character's mailbox being read (a message or a
 //     part of one carried out), made whenever the mailbox is still the one noted: making it
 //     again changes nothing;
-//   FLAG:    a flag of the character's flag file set (its FLAGS section).
+//   FLAG:    a flag of the character's flag file set (its FLAGS section);
+//   STOCK:   one of an item given back to a shop's stock;
+//   STANDS:  no write: the step stands, and the writes after it are made whole.
 // The playing character's own record and the statistics are written from what this node holds
 // when the step runs, and from the note's change when it is made again.
 //
 // A purchase or a sale in a shop (BUY, SELL) writes the shop's stock file, "players.dat" and
 // the inventory (a sale: the inventory, then "players.dat"). Settled, when "players.dat" took
-// the step (the price paid or the offer received) it is completed (a bought item not in the
-// inventory yet is put there), else every write of it that landed is undone (the stock counts
-// one back, the sold item comes back). A reading of a letter noted by an earlier version
+// the step (the price paid, after the stock gave the item, or the offer received) it is
+// completed (a bought item not in the inventory yet is put there), else every write of it
+// that landed is undone (the stock counts one back, the sold item comes back). What is
+// decided becomes the note's plan (STANDS, then what is left to make), settled as any plan,
+// so a settling cut off makes nothing twice. A reading of a letter noted by an earlier version
 // (READ) is settled as a plan of its "players.dat" write and its mark.
 //
 // The note, a text file of lines ending "\n":
@@ -52,9 +56,9 @@
 //     "GUILDS" the same, "STATS" the two images, "INVT" the character's number and its items'
 //     images run together ("-" for none), "LETTER" the character's number and the letter's
 //     bytes, "NEWS" the item's lines, "MARK" the mailbox, the offset, the inode and the byte,
-//     "FLAG" the flag's name, value and reset class; words blank between, bytes, names and
-//     values in hexadecimal; then for each write begun one line: the
-//     number of the planned write (from 0), the file, the temporary file and its inode.
+//     "FLAG" the flag's name, value and reset class, "STOCK" the stock file and the item's
+//     image, "STANDS"; words blank between, bytes, names and values in hexadecimal; then for each write begun one line:
+//     the number of the planned write (from 0), the file, the temporary file and its inode.
 // A file name holds no blank and no directory part; a stock file ends ".shp", a mailbox is its
 // player's own and a temporary file is "." + the file + "." + a process number + ".tmp", so a
 // note can only ever touch those files of the game directory. A note of another character (the
@@ -113,8 +117,16 @@ struct flag_write {
     std::string name, value;
     int reset_class = 0;
 };
+// One of the item given back to the stock of a shop.
+struct stock_write {
+    std::string file;
+    item_record item;
+};
+// The step stands: what comes after it is made whole (a purchase or a sale whose settling
+// decided so).
+struct stands_write {};
 using planned_write = std::variant<players_write, guilds_write, stats_write, inventory_write, letter_write, news_write,
-                                   mark_write, flag_write>;
+                                   mark_write, flag_write, stock_write, stands_write>;
 
 struct step_note {
     step_kind kind = step_kind::buy;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 #include "engine/golden.hpp"
+#include "engine/rules/items.hpp"
+#include "engine/rules/step_note.hpp"
+#include "engine/store/file_access.hpp"
 #include "game/shops.hpp"
 #include "game_state.hpp"
 #include "support/child.hpp"
@@ -139,6 +143,64 @@ TEST_F(shops, a_purse_lowered_on_file_buys_nothing) {
     EXPECT_TRUE(cur_inventory.empty());
     EXPECT_EQ(read_file("weapon.shp"), stock);
     EXPECT_FALSE(file_present("step0001.dat"));
+}
+
+namespace {
+// The kill of a child at its k-th write of a game file.
+int writes_to_kill = 0;
+void kill_at_kth_write(const std::string&) {
+    if (--writes_to_kill == 0) ::raise(SIGKILL);
+}
+// The next log-on's settling, itself killed at its k-th write (0: not killed).
+bool settled_killed_at(int k) {
+    return !run_in_child([k] {
+                del_char_list();
+                chars_loaded = false;
+                read_char_file();
+                cur_char = &char_list.front();
+                writes_to_kill = k;
+                if (k) set_write_watch(kill_at_kth_write);
+                settle_step();
+            }).exited;
+}
+}  // namespace
+
+// A purchase killed at any of its writes, or refused on the purse on file, then its settling
+// at the next log-on killed at any of its writes, and settled again: the dagger is bought and
+// paid once, or not at all.
+TEST_F(shops, a_purchase_and_its_settling_cut_off_anywhere_land_once) {
+    std::string stock = entry_image("Dagger", dagger_id, 300, 5);
+    for (bool lowered : {false, true})
+        for (int k = 1, ran_through = 0; !ran_through; ++k) {
+            SCOPED_TRACE(std::string(lowered ? "purse lowered, " : "") + "killed at write " + std::to_string(k));
+            del_char_list();
+            shopper(500);
+            write_char_file(false);
+            cur_inventory.clear();
+            write_file("weapon.shp", stock);
+            std::remove(inventory_file_name(1).c_str());
+            // The sysop's editor lowers the purse on file while the caller looks at the list.
+            check_frequency = 1;
+            fakes().acts["events"] = [] { edit_on_file([](character_record& c) { c.gold = 100; }); };
+            fakes().type_on = lowered ? "events" : "";
+            fakes().keys_typed = "b1\r\rl";
+            writes_to_kill = k;
+            ran_through = run_in_child([lowered] {
+                              input_feed feed(lowered ? "" : "b1\r\rl");
+                              fakes().keys = &feed;
+                              set_write_watch(kill_at_kth_write);
+                              weapon_shop();
+                          }).exited;
+            for (int j = 1; file_present("step0001.dat") && settled_killed_at(j); ++j) {
+            }
+            inventory_list items;
+            read_inventory(1, items);
+            bool bought = items.size() == 1;
+            std::int32_t gold = file_chars()[0].gold;
+            EXPECT_TRUE(bought ? gold == 200 : gold == 500 || (lowered && gold == 100)) << gold;
+            EXPECT_EQ(read_file("weapon.shp"), bought ? entry_image("Dagger", dagger_id, 300, 4) : stock);
+            EXPECT_LE(items.size(), 1u);
+        }
 }
 
 TEST_F(shops, selling) {
