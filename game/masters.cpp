@@ -234,6 +234,9 @@ monster_record master_test_monster(std::int16_t level) {
 }
 
 void advance_level() {
+    // Held from the first change to the step's last write: a hang-up meanwhile waits for it.
+    hold_guard hold;
+    refresh_char_file();
     character_record& c = me();
     character_record before = c;
     std::int64_t level = c.level;
@@ -264,8 +267,6 @@ void advance_level() {
         add_max_skill_points(c, 1);
     }
     add_shm(c, -3);
-    hold_guard hold;
-    refresh_char_file();
     run_plan(plan);
 }
 

@@ -337,18 +337,23 @@ void rotate_news() {
     bool resumed = at && *at >= 1 && *at <= news_days_kept;
     for (int i = resumed ? static_cast<int>(*at) : news_days_kept; i >= 1; --i) {
         std::string older = news_file_name(i - 1), newer = news_file_name(i);
+        std::optional<file_stamp> there = stamp_of(older);
+        // The older day's file is known by its inode: a file under its name that is not the one
+        // noted was begun since (another node's item of today), and the noted one has moved.
         bool moving;
+        std::uint64_t inode = 0;
         if (resumed) {
             moving = word_at(note, 2) == "1";
+            inode = static_cast<std::uint64_t>(parse_whole(word_at(note, 3)).value_or(0));
             resumed = false;
         } else {
-            moving = file_exists(older);
-            rewrite_file(staged_news, int_to_str(i) + (moving ? " 1\n" : " 0\n"));
+            moving = there.has_value();
+            inode = there ? there->inode : 0;
+            rewrite_file(staged_news, int_to_str(i) + (moving ? " 1 " + std::to_string(inode) : " 0") + "\n");
         }
-        // A rename over the day's file; made already when the older file is gone.
         if (!moving)
             erase_file(newer);
-        else if (file_exists(older))
+        else if (there && there->inode == inode)
             rename_file(older, newer);
     }
     erase_file(staged_news);

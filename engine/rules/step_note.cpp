@@ -16,7 +16,6 @@
 #include "engine/store/strings.hpp"
 #include "engine/text/flags.hpp"
 #include "engine/text/lookups.hpp"
-#include "engine/text/macros.hpp"
 #include "engine/text/play_hooks.hpp"
 #include "engine/text/text_file.hpp"
 
@@ -288,7 +287,7 @@ void make_players(const players_write& p, bool live, std::int16_t number, std::i
                 continue;
             }
             if (!r || !c.after || (own && live)) continue;
-            log_short_amounts(players_file_name, r->name.view(), merge_fields(*r, *c.before, *c.after));
+            log_short_amounts(players_file_name, r->name.view(), merge_fields_again(*r, *c.before, *c.after));
         }
     });
 }
@@ -307,7 +306,7 @@ void make_guilds(const guilds_write& p) {
             } else if (!c.after) {
                 if (g) delete_guild(g->number);
             } else if (g) {
-                log_short_amounts(guilds_file_name, g->name.view(), merge_fields(*g, *c.before, *c.after));
+                log_short_amounts(guilds_file_name, g->name.view(), merge_fields_again(*g, *c.before, *c.after));
             }
         }
     });
@@ -325,7 +324,7 @@ void make(const planned_write& p, bool live, std::int16_t number, std::int32_t c
     } else if (const auto* w = std::get_if<guilds_write>(&p)) {
         make_guilds(*w);
     } else if (const auto* w = std::get_if<stats_write>(&p)) {
-        if (!live) log_short_amounts(stat_file_name, "", merge_fields(game_stats, w->before, w->after));
+        if (!live) log_short_amounts(stat_file_name, "", merge_fields_again(game_stats, w->before, w->after));
         write_stat_file();
     } else if (const auto* w = std::get_if<inventory_write>(&p)) {
         write_inventory(w->number, w->items);
@@ -612,11 +611,7 @@ step_plan& step_plan::letter(std::int16_t to, const text_list& lines) {
 
 step_plan& step_plan::news(const text_list& lines) {
     std::string item;
-    for (const text_line& l : lines) {
-        std::string line = l.str();
-        expand_macros(line);
-        item += line + "\n";
-    }
+    for (const text_line& l : lines) item += l.str() + "\n";
     if (!item.empty()) writes.emplace_back(news_write{std::move(item)});
     return *this;
 }
@@ -657,6 +652,14 @@ void run_plan(const step_plan& plan) {
         }
     }
     std::string note = step_file_name(s.number);
+    if (stamp_of(note)) {
+        // A step of the character still open (one whose write failed ends the game through an
+        // exit that saves): its note stands for the next log-on to settle, and this step's
+        // writes go without one.
+        debug_log("FORCE:" + note + " still open, " + s.name + " written without a note");
+        for (const planned_write& p : s.plan) make(p, true, s.number, s.created_time);
+        return;
+    }
     rewrite_file(note, encode_step(s));
     {
         int planned = 0;

@@ -22,7 +22,7 @@
 //   INVT:    a character's inventory file, whole;
 //   LETTER:  a letter appended to a character's mailbox (inside a step an append rewrites the
 //     file, so it too is known to have landed or not);
-//   NEWS:    an item of today's news: its lines, macros expanded when the step was planned;
+//   NEWS:    an item of today's news: its lines, whose macros the news writer expands;
 //   MARK:    a byte written in place in the character's mailbox being read (a message or a
 //     part of one carried out), made whenever the mailbox is still the one noted: making it
 //     again changes nothing;
@@ -188,7 +188,7 @@ struct step_plan {
     step_plan& inventory(const inventory_list& items);
     // A letter to the character of that number; nothing for an empty one.
     step_plan& letter(std::int16_t to, const text_list& lines);
-    // An item of today's news (its macros expanded now, as the news writer would).
+    // An item of today's news, its lines as the news writer takes them.
     step_plan& news(const text_list& lines);
     // A byte of the playing character's mailbox being read, where it stands now.
     step_plan& mark(const std::string& mailbox, std::int64_t offset, char byte);

@@ -330,6 +330,17 @@ short_amounts merge_fields(R& fresh, const R& base, const R& mine) {
     return shorts;
 }
 
+// A change made again later (a step completed at a log-on): merge_fields, except that a plain
+// field takes the change only where the file still holds what it was changed from, so what
+// another writer set since stands (a member who joined another guild meanwhile stays in it).
+template <class R>
+short_amounts merge_fields_again(R& fresh, const R& base, const R& mine) {
+    short_amounts shorts;
+    for (const record_field<R>& f : record_fields<R>())
+        if (f.merge != field_merge::plain || field_equal(f, fresh, base)) merge_field(f, fresh, base, mine, shorts);
+    return shorts;
+}
+
 // The sysop's editor: every field the sysop changed is written as typed, an amount too (the
 // last editor's value stands, and a typed 0 is 0); the fields it left alone keep the file's.
 // A bit set still merges bit by bit: each bit is a toggle of its own on the editor's screen.

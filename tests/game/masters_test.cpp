@@ -129,9 +129,8 @@ TEST_F(masters, a_won_test_raises_the_level) {
                                     me.shame}),
                   (std::vector<int>{l + 1, 20000 + 8 * l, 50 + 6 * l, 89, 100 + 16 * l, 100 + 16 * l, 99, 45,
                                     1 + c.uses_gained, 3 + c.uses_gained, 0}));
-        // Expanded when the step was planned, as the player stood before the new level.
-        EXPECT_EQ(news(), (std::vector<std::string>{"The news of `!Hero's`3 advancement in his profession",
-                                                    "permeates the town. `4(Hero is now level `$" + next + "`4)"}));
+        EXPECT_EQ(news(), (std::vector<std::string>{"The news of `!^CA's`3 advancement in ^CD profession",
+                                                    "permeates the town. `4(^CA is now level `$" + next + "`4)"}));
         del_char_list();
     }
 }

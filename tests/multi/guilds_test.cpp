@@ -2,10 +2,13 @@
 // last disband, the member list, and two nodes founding guilds at once.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 #include "engine/golden.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/data_files.hpp"
+#include "engine/store/file_access.hpp"
 #include "game/menu.hpp"
 #include "multi/guilds.hpp"
 #include "multi_state.hpp"
@@ -240,6 +243,37 @@ TEST_F(guilds, the_last_disband_mails_the_members_and_clears_every_member_at_onc
     EXPECT_FALSE(file_present("user0004.dat"));
     EXPECT_NE(read_file("news0.dat").find("`3`4  Knights`3 has been disbanded by `!Anna Smith."), std::string::npos);
     EXPECT_EQ(next_guild_number(), 1);
+}
+
+// A disband cut off after the guild went is completed at its leader's next log-on; a member who
+// joined another guild meanwhile stays in it.
+bool disband_deleted_the_guild = false;
+TEST_F(guilds, a_disband_completed_at_log_on_leaves_a_member_where_he_went_meanwhile) {
+    put_guilds(guild_image(1, "Knights", 1, "abc") + guild_image(2, "Wolves", 4, "xyz"));
+    cur_char->guild = 1;
+    other(2, "bob").guild = 1;
+    other(3, "carl").guild = 1;
+    other(4, "dora").guild = 2;
+    save();
+    EXPECT_FALSE(run_in_child([this] {
+                     set_write_watch([](const std::string& name) {
+                         if (name == "players.dat" && disband_deleted_the_guild) ::raise(SIGKILL);
+                         disband_deleted_the_guild = disband_deleted_the_guild || name == "guilds.dat";
+                     });
+                     run("Y", disband_guild);
+                 }).exited);
+    update_under_hold([] { char_num_ptr(2)->guild = 2; });
+    del_char_list();
+    chars_loaded = false;
+    read_char_file();
+    cur_char = char_num_ptr(1);
+    set_own_base();
+    settle_step();
+    EXPECT_EQ(stored(1).guild, 0);
+    EXPECT_EQ(stored(2).guild, 2);
+    EXPECT_EQ(stored(3).guild, 0);
+    load_guild_file();
+    EXPECT_EQ(guild_num_ptr(1), nullptr);
 }
 
 // Two characters of one name: the letters of a quit and a disband reach the member's own mailbox.
