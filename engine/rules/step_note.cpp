@@ -161,7 +161,8 @@ std::string planned_line(const planned_write& p) {
         return word + " " + std::to_string(w->number) + " " + to_hex(w->bytes);
     if (const auto* w = std::get_if<news_write>(&p)) return word + " " + to_hex(w->lines);
     if (const auto* f = std::get_if<flag_write>(&p))
-        return word + " " + to_hex(f->name) + " " + to_hex(f->value) + " " + std::to_string(f->reset_class);
+        return word + (f->global ? " M " : " C ") + to_hex(f->section) + " " + to_hex(f->name) + " " +
+               to_hex(f->value) + " " + std::to_string(f->reset_class);
     if (const auto* k = std::get_if<stock_write>(&p))
         return word + " " + k->file + " " + to_hex(encode_record(k->item));
     if (std::holds_alternative<stands_write>(p)) return word;
@@ -227,11 +228,13 @@ std::optional<planned_write> planned_of_line(std::string_view line, std::int16_t
         if (w.size() != 1) return std::nullopt;
         return stands_write{};
     case 7: {
-        std::optional<std::string> name = w.size() == 4 ? from_hex(w[1]) : std::nullopt;
-        std::optional<std::string> value = w.size() == 4 ? from_hex(w[2]) : std::nullopt;
-        std::optional<int> reset_class = w.size() == 4 ? whole<int>(w[3]) : std::nullopt;
-        if (!name || name->empty() || !value || !reset_class) return std::nullopt;
-        return flag_write{*name, *value, *reset_class};
+        bool known_file = w.size() == 6 && (w[1] == "C" || w[1] == "M");
+        std::optional<std::string> section = known_file ? from_hex(w[2]) : std::nullopt;
+        std::optional<std::string> name = known_file ? from_hex(w[3]) : std::nullopt;
+        std::optional<std::string> value = known_file ? from_hex(w[4]) : std::nullopt;
+        std::optional<int> reset_class = known_file ? whole<int>(w[5]) : std::nullopt;
+        if (!section || section->empty() || !name || name->empty() || !value || !reset_class) return std::nullopt;
+        return flag_write{w[1] == "M", *section, *name, *value, *reset_class};
     }
     default: {
         if (w.size() != 5 || w[1] != mailbox_temp_name(number)) return std::nullopt;
@@ -253,7 +256,7 @@ std::string file_of(const planned_write& p, std::int16_t number) {
     case 3: return inventory_file_name(std::get<inventory_write>(p).number);
     case 4: return mailbox_file_name(std::get<letter_write>(p).number);
     case 5: return news_file_name(0);
-    case 7: return flag_file_name(number);
+    case 7: return std::get<flag_write>(p).global ? main_flag_file_name : flag_file_name(number);
     case 8: return std::get<stock_write>(p).file;
     default: return "";
     }
@@ -337,7 +340,8 @@ void make(const planned_write& p, bool live, std::int16_t number, std::int32_t c
             add_desc_line(std::string_view(w->lines).substr(at, end - at), item);
         hook_add_news(item);
     } else if (const auto* f = std::get_if<flag_write>(&p)) {
-        add_flag(f->name, f->value, f->reset_class, flag_file_name(number), flags_section_name);
+        add_flag(f->name, f->value, f->reset_class, f->global ? main_flag_file_name : flag_file_name(number),
+                 f->section);
     } else if (const auto* k = std::get_if<stock_write>(&p)) {
         return_one_to_stock(k->file, k->item.name.view(), k->item.script_id.view(), k->item.cost);
     } else if (const auto* m = std::get_if<mark_write>(&p)) {
@@ -617,7 +621,14 @@ step_plan& step_plan::news(const text_list& lines) {
 }
 
 step_plan& step_plan::flag(std::string_view name, std::string_view value, int reset_class) {
-    writes.emplace_back(flag_write{std::string(name), std::string(value), reset_class});
+    writes.emplace_back(
+        flag_write{false, std::string(flags_section_name), std::string(name), std::string(value), reset_class});
+    return *this;
+}
+
+step_plan& step_plan::main_flag(std::string_view section, std::string_view name, std::string_view value,
+                                int reset_class) {
+    writes.emplace_back(flag_write{true, std::string(section), std::string(name), std::string(value), reset_class});
     return *this;
 }
 

@@ -26,7 +26,7 @@
 //   MARK:    a byte written in place in the character's mailbox being read (a message or a
 //     part of one carried out), made whenever the mailbox is still the one noted: making it
 //     again changes nothing;
-//   FLAG:    a flag of the character's flag file set (its FLAGS section);
+//   FLAG:    a flag set in a section of the character's flag file or of "mainflag.dat";
 //   STOCK:   one of an item given back to a shop's stock;
 //   STANDS:  no write: the step stands, and the writes after it are made whole.
 // The playing character's own record and the statistics are written from what this node holds
@@ -56,7 +56,8 @@
 //     "GUILDS" the same, "STATS" the two images, "INVT" the character's number and its items'
 //     images run together ("-" for none), "LETTER" the character's number and the letter's
 //     bytes, "NEWS" the item's lines, "MARK" the mailbox, the offset, the inode and the byte,
-//     "FLAG" the flag's name, value and reset class, "STOCK" the stock file and the item's
+//     "FLAG" "C" (the character's) or "M" ("mainflag.dat"), the section, the flag's name,
+//     value and reset class, "STOCK" the stock file and the item's
 //     image, "STANDS"; words blank between, bytes, names and values in hexadecimal; then for each write begun one line:
 //     the number of the planned write (from 0), the file, the temporary file and its inode.
 // A file name holds no blank and no directory part; a stock file ends ".shp", a mailbox is its
@@ -114,7 +115,8 @@ struct mark_write {
     char byte = 0;
 };
 struct flag_write {
-    std::string name, value;
+    bool global = false;  // "mainflag.dat", else the character's own flag file
+    std::string section, name, value;
     int reset_class = 0;
 };
 // One of the item given back to the stock of a shop.
@@ -192,8 +194,9 @@ struct step_plan {
     step_plan& news(const text_list& lines);
     // A byte of the playing character's mailbox being read, where it stands now.
     step_plan& mark(const std::string& mailbox, std::int64_t offset, char byte);
-    // A flag of the character's flag file (FLAGS section).
+    // A flag of the character's flag file (FLAGS section), or of a section of "mainflag.dat".
     step_plan& flag(std::string_view name, std::string_view value, int reset_class);
+    step_plan& main_flag(std::string_view section, std::string_view name, std::string_view value, int reset_class);
 };
 // Records changed one after another go into one write of their file.
 

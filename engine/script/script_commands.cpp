@@ -65,6 +65,18 @@ std::optional<flag_place> scope_of(std::string_view scope_word, std::string_view
     }
 }
 
+// A flag set (or removed: "-1") as a write of the script's step, in the character's own flags
+// or in "mainflag.dat".
+void set_flag_in_step(const flag_place& place, std::string_view name, std::string_view value, int reset_class) {
+    bool own = cur_char && place.file == flag_file_name(cur_char->number) && place.section == flags_section_name;
+    script_step(nullptr, [&](step_plan& plan) {
+        if (own)
+            plan.flag(name, value, reset_class);
+        else if (place.file == main_flag_file_name)
+            plan.main_flag(place.section, name, value, reset_class);
+    });
+}
+
 std::string expanded(std::string text, const script_vars& vars) {
     expand_macros(text);
     expand_vars(text, vars);
@@ -88,21 +100,13 @@ bool cmd_add_flag(const command& c) {
     name = expanded(name, c.vars);
     value = expanded(value, c.vars);
     int reset_class = str_to_int(c.word(3));
-    // The character's own flags are a write of the step; "mainflag.dat" is written after it.
-    bool own = cur_char && place->file == flag_file_name(cur_char->number) && place->section == flags_section_name;
-    script_step(nullptr, [&](step_plan& plan) {
-        if (own) plan.flag(name, value, reset_class);
-    });
-    if (!own) add_flag(name, value, reset_class, place->file, place->section);
+    set_flag_in_step(*place, name, value, reset_class);
     return false;
 }
 
 bool cmd_remove_flag(const command& c) {
     if (c.words() != 1 && c.words() != 2) return c.fail();
-    if (auto place = scope_of(c.word(2), c.script_name)) {
-        script_step(nullptr);
-        remove_flag(c.word(1), place->file, place->section);
-    }
+    if (auto place = scope_of(c.word(2), c.script_name)) set_flag_in_step(*place, c.word(1), "-1", flag_class_removed);
     return false;
 }
 
@@ -200,10 +204,11 @@ void add_to_opponent(int nn, std::int64_t amount) {
 void script_step(const inventory_list* items, const std::function<void(step_plan&)>& add) {
     hold_guard hold;
     step_plan plan("SCRIPT");
+    // The script's work so far, when there is any this node has not written.
     if (cur_char) {
         refresh_char_file();
-        plan.own(*cur_char);
-        if (items) plan.inventory(*items);
+        if (own_record_unwritten()) plan.own(*cur_char);
+        if (items && own_inventory_unwritten(*items)) plan.inventory(*items);
     }
     if (add) add(plan);
     run_plan(plan);

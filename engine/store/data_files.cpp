@@ -275,6 +275,8 @@ void update_under_hold(const std::function<void()>& change) {
     remove_hold();
 }
 
+bool own_record_unwritten() { return cur_char && !own_unchanged(); }
+
 void set_own_base() {
     if (cur_char)
         own_base = *cur_char;

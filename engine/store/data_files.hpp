@@ -64,6 +64,9 @@ void write_char_backup();
 // player numbers (lowest_free_char_number in lookups.hpp).
 void update_under_hold(const std::function<void()>& change);
 
+// True when the playing character holds changes this node has not written to "players.dat".
+bool own_record_unwritten();
+
 // The playing character as it stands now is what this node last read of it: called when a
 // node takes up its character from the list as loaded. Without it the node's first save
 // writes its copy whole.

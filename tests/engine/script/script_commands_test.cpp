@@ -3,13 +3,16 @@
 // and the opponent; and the creature and item definition sections of a script file.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 #include "engine/rules/items.hpp"
 #include "engine/rules/screens.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/runner_state.hpp"
 #include "engine/script/items_init.hpp"
+#include "engine/store/file_access.hpp"
 #include "engine/store/item_registry.hpp"
 #include "engine/text/flags.hpp"
 #include "support/child.hpp"
@@ -74,6 +77,31 @@ TEST_F(commands, addflag_removeflag_and_flagvalue_reach_the_three_scopes) {
     std::string before = read_file("mainflag.dat");
     EXPECT_EQ(run(script({"ADDFLAG QUEST DONE 0 X", "REMOVEFLAG SEEN_HERO Q", "WRITELN \"on\""})), "on\r\n");
     EXPECT_EQ(read_file("mainflag.dat"), before);
+}
+
+// A script's reward and the flag command that takes its token land together, whatever write a
+// kill comes at: after the next log-on the gold is on file exactly when the token is gone.
+int script_writes_left = 0;
+TEST_F(commands, a_reward_and_the_flag_that_takes_its_token_land_together) {
+    for (int k = 1, ran_through = 0; !ran_through; ++k) {
+        std::int32_t gold = play_as("Hero").gold;
+        write_char_file(false);
+        add_flag("TOKEN", "1", 2, "mainflag.dat", "FLAGS");
+        script_writes_left = k;
+        ran_through = run_in_child([this] {
+                          set_write_watch([](const std::string&) {
+                              if (--script_writes_left == 0) ::raise(SIGKILL);
+                          });
+                          run(script({"ADD ^CS18 5000", "REMOVEFLAG TOKEN M"}));
+                      }).exited;
+        del_char_list();
+        chars_loaded = false;
+        read_char_file();
+        cur_char = char_num_ptr(1);
+        set_own_base();
+        settle_step();
+        EXPECT_EQ(cur_char->gold == gold + 5000, flag("mainflag.dat", "FLAGS", "TOKEN") == "-1") << k;
+    }
 }
 
 TEST_F(commands, flag_commands_of_the_wrong_form_are_script_errors_that_end_the_run) {
