@@ -5,6 +5,7 @@
 #include "door/door.hpp"
 #include "engine/rules/items.hpp"
 #include "engine/rules/screens.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/strings.hpp"
 #include "engine/text/colour.hpp"
@@ -89,9 +90,8 @@ void menu_drop() {
     }
     disp_line("`3  You drop the " + item->name);
     // What DROP does to the record lands with the item's leaving, as one step.
-    character_record before = own_record_now();
     drop_item(item, true);
-    save_record_and_inventory("DROP", before);
+    save_own_step("DROP");
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "door/door.hpp"
 #include "engine/rules/items.hpp"
 #include "engine/rules/stats.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/script/script.hpp"
 #include "engine/script/script_hooks.hpp"
 #include "engine/store/data_files.hpp"
@@ -110,10 +111,9 @@ void silvery_scroll() {
                 "`9  fallen boulder.  You pick it up and begin reading it.  As you read",
                 "`9  the scroll, your ^CS13 begins to take on that same silvery", "`9  shimmer."});
     // The attack and the weapon's power land as one step.
-    character_record before = me();
     add_attack_value(me(), 2);
     add_weapon_power(me(), 2);
-    save_record_and_inventory("SCROLL", before);
+    save_own_step("SCROLL");
 }
 
 void fallen_hero() {

@@ -98,11 +98,10 @@ void use_with(item_record* item, std::int32_t event, const std::string& refusal)
         disp_line(refusal);
     } else if (item->charges > 0) {
         // The charge spent and what the section did to the record land as one step.
-        character_record before = own_record_now();
         item_watch watch(item);
         run_item_event(*item, event);
         if (watch.item) remove_charge(watch.item);
-        save_record_and_inventory("USE", before);
+        save_own_step("USE");
     } else {
         disp_line("`4  The " + item->name + "`4 seems to be out of power.");
     }
@@ -197,19 +196,10 @@ void write_own_inventory() {
     if (cur_char) write_inventory(cur_char->number, cur_inventory);
 }
 
-character_record own_record_now() { return cur_char ? *cur_char : character_record{}; }
-
-void save_record_and_inventory(std::string name, const character_record& before) {
-    if (!cur_char) return;
-    hold_guard hold;
-    refresh_char_file();
-    if (cur_char) run_plan(step_plan(std::move(name)).own(before).inventory(cur_inventory));
-}
-
 void save_own_at_exit() {
     if (!cur_char) return;
     if (own_inventory_unwritten(cur_inventory))
-        save_record_and_inventory("EXIT", *cur_char);
+        save_own_step("EXIT");
     else
         write_char_file(true);
 }
@@ -328,26 +318,24 @@ void equip_item(item_record* item) {
         return;
     }
     // The power and what WEAR does reach the record in the step that marks the item worn.
-    character_record before = *cur_char;
     item->equipped = 1;
     apply_power(*item, +1);
     if (has_event(*item, event_wear))
         run_item_event(*item, event_wear);
     else
         disp_line("`3  You equip the " + item->name);
-    save_record_and_inventory("EQUIP", before);
+    save_own_step("EQUIP");
 }
 
 void unequip_item(item_record* item) {
     if (!item || !cur_char) return;
-    character_record before = *cur_char;
     item->equipped = 0;
     apply_power(*item, -1);
     if (has_event(*item, event_remove))
         run_item_event(*item, event_remove);
     else
         disp_line("`3  You remove the " + item->name);
-    save_record_and_inventory("REMOVE", before);
+    save_own_step("REMOVE");
 }
 
 void use_item(item_record* item) {
@@ -401,7 +389,6 @@ void begin_ondeath_item() {
     for (item_record& i : cur_inventory) order.push_back(&i);
     std::vector<std::unique_ptr<item_watch>> watches;
     for (item_record* i : order) watches.push_back(std::make_unique<item_watch>(i));
-    character_record before = own_record_now();
     bool used = false;
     for (auto& w : watches) {
         item_record* item = w->item;
@@ -412,7 +399,7 @@ void begin_ondeath_item() {
     }
     // Items that undid the death: the charges spent and the life they gave back land as one
     // step. Else the death's fall saves them with the record, in its step.
-    if (used && cur_char && cur_char->hit_points > 0) save_record_and_inventory("ONDEATH", before);
+    if (used && cur_char && cur_char->hit_points > 0) save_own_step("ONDEATH");
     debug_leave("Leaving begin_ondeath_item");
 }
 

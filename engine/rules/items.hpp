@@ -44,18 +44,10 @@ void read_inventory(std::int16_t number, inventory_list& items);
 // Rewrites the playing character's inventory file from cur_inventory (nothing without a
 // playing character): for a change of the inventory alone, the record left as it was.
 void write_own_inventory();
-// The playing character's record and inventory saved as one step (step_note.hpp), named name
-// in the log: the record first, as the change from before (the record as it stood before any
-// of the change was made) to what this node holds, then cur_inventory. Nothing without a
-// playing character.
-void save_record_and_inventory(std::string name, const character_record& before);
 // The orderly exit's save of the playing character: the record, and with it (as one step) the
 // inventory when this node changed it in memory and has not written it (an item's script cut
 // off by a hang-up while it waited for a key).
 void save_own_at_exit();
-// The playing character's record as it stands, the before of such a step (an empty record
-// without a playing character: nothing is saved then).
-character_record own_record_now();
 // Frees every item of the list.
 void del_inv(inventory_list& items);
 

@@ -681,6 +681,18 @@ void run_plan(const step_plan& plan) {
     erase_file(note);
 }
 
+void save_own_step(std::string name, const std::function<void(step_plan&)>& add, const inventory_list& items) {
+    hold_guard hold;
+    step_plan plan(std::move(name));
+    if (cur_char) {
+        refresh_char_file();
+        if (own_record_unwritten()) plan.own(*cur_char);
+        if (own_inventory_unwritten(items)) plan.inventory(items);
+    }
+    if (add) add(plan);
+    run_plan(plan);
+}
+
 void settle_step() {
     if (!cur_char) return;
     std::string note = step_file_name(cur_char->number);

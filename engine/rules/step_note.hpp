@@ -74,6 +74,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/rules/items.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/records.hpp"
 #include "engine/text/text_file.hpp"
@@ -205,6 +206,13 @@ struct step_plan {
 // character; the callers take the hold around the checks and the changes the plan writes, so
 // that the first write lands on what the checks read.
 void run_plan(const step_plan& plan);
+
+// What the playing character holds and this node has not written, its record first and then its
+// items (cur_inventory, or the list the scripts reach), with what add plans after them, as one step under the hold (a
+// step of what is already on file writes nothing of it): for a change of the record and the items together, or of
+// either with another file.
+void save_own_step(std::string name, const std::function<void(step_plan&)>& add = {},
+                   const inventory_list& items = cur_inventory);
 
 // The playing character's note left by a kill, settled as above; at log-on, before the
 // inventory and the mailbox are read. Nothing when there is none.

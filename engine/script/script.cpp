@@ -493,9 +493,10 @@ private:
         int nn = target.size() >= 5 ? str_to_int(target.substr(3, 2)) : 0;
         bool items = (nn >= 12 && nn <= 17) || (nn >= 29 && nn <= 31);
         bool theirs = target.starts_with("^OS") && opponent && opponent != cur_char && !hook_is_mob(*opponent);
-        if (items && theirs) script_step(nullptr);
+        if (items && theirs) save_own_step("SCRIPT");
         change();
-        if (items && target.starts_with("^CS") && cur_char) script_step(hook_current_inventory());
+        inventory_list* own = hook_current_inventory();
+        if (items && target.starts_with("^CS") && cur_char && own) save_own_step("SCRIPT", {}, *own);
     }
 
     void cmd_add() {
@@ -574,7 +575,7 @@ private:
             // On file with the script's work before it, then the inventory menu of a player
             // who now carries too many.
             item_record* added = hook_add_to_inv(*inv, *item);
-            script_step(inv);
+            save_own_step("SCRIPT", {}, *inv);
             carry_or_drop(added);
         }
     }
@@ -644,7 +645,9 @@ private:
             fail();
             return;
         }
-        character_record* to = char_full_name_ptr(expand(word(1)));
+        // By number: the step re-reads "players.dat", and a record found now may move.
+        const character_record* found = char_full_name_ptr(expand(word(1)));
+        std::optional<std::int16_t> to = found ? std::optional<std::int16_t>(found->number) : std::nullopt;
         std::string sender = expand(trim_leading(rest().substr(rest().find(' '))));
         character_record* from = char_full_name_ptr(sender);
         text_list mail;
@@ -658,7 +661,7 @@ private:
             if (first == "ENDMAIL") {
                 if (!commands) add_desc_line("~", mail);
                 if (to)
-                    script_step(nullptr, [&](step_plan& plan) { plan.letter(to->number, mail); });
+                    save_own_step("SCRIPT", [&](step_plan& plan) { plan.letter(*to, mail); });
                 else
                     disp_line("`9  That player does not `4EXIST`9.");
                 line_number_ = n;

@@ -69,7 +69,7 @@ std::optional<flag_place> scope_of(std::string_view scope_word, std::string_view
 // or in "mainflag.dat".
 void set_flag_in_step(const flag_place& place, std::string_view name, std::string_view value, int reset_class) {
     bool own = cur_char && place.file == flag_file_name(cur_char->number) && place.section == flags_section_name;
-    script_step(nullptr, [&](step_plan& plan) {
+    save_own_step("SCRIPT", [&](step_plan& plan) {
         if (own)
             plan.flag(name, value, reset_class);
         else if (place.file == main_flag_file_name)
@@ -190,7 +190,7 @@ void add_to_opponent(int nn, std::int64_t amount) {
     // and written.
     character_record* fight_record = opponent;
     std::int16_t number = fight_record->number;
-    script_step(nullptr, [&](step_plan& plan) {
+    save_own_step("SCRIPT", [&](step_plan& plan) {
         const character_record* again = char_num_ptr(number);
         if (!again || again == cur_char || !add) return;
         character_record after = *again;
@@ -200,19 +200,6 @@ void add_to_opponent(int nn, std::int64_t amount) {
     });
 }
 }  // namespace
-
-void script_step(const inventory_list* items, const std::function<void(step_plan&)>& add) {
-    hold_guard hold;
-    step_plan plan("SCRIPT");
-    // The script's work so far, when there is any this node has not written.
-    if (cur_char) {
-        refresh_char_file();
-        if (own_record_unwritten()) plan.own(*cur_char);
-        if (items && own_inventory_unwritten(*items)) plan.inventory(*items);
-    }
-    if (add) add(plan);
-    run_plan(plan);
-}
 
 void set_message_board_hook(message_board_fn f) { board_menu.set(f); }
 void hook_message_board(const std::string& board_file, std::string_view title, int mode) {

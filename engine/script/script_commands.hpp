@@ -33,16 +33,8 @@ bool exec_flag_command(std::string_view keyword, std::string_view rest, const st
 // 32-bit range, a field to its adder's range. ^OS changes the opponent only: its hit points
 // below 1 are stored and its fall left to the fight; its armour and shield are those in its
 // own inventory (a creature has none). A player opponent's record is changed in "players.dat"
-// (in one step with the script's work, script_step) and in the fight's own copy alike.
+// (in one step with the script's work, save_own_step) and in the fight's own copy alike.
 void adjust_script_value(std::string_view target, std::string_view amount, script_vars& vars);
-
-// A script command that writes a file at once lands with everything the script changed
-// before it, as one step (step_note.hpp): the playing character's record as the script left
-// it first, then its items when given (a change the script made to them in memory), then the
-// command's own writes that add plans. A kill leaves the script's work on file up to this
-// command or up to the one before it. Without a playing character only the command's write
-// (one) is made.
-void script_step(const inventory_list* items, const std::function<void(step_plan&)>& add = {});
 
 // Creature n of the file's first MONSTER section; null when there is no such section or no
 // line for n. A missing file ends the game with code 12.

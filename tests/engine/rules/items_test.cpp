@@ -7,6 +7,7 @@
 
 #include "door/door.hpp"
 #include "engine/item_state.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/exit_codes.hpp"
 #include "engine/store/record_file.hpp"
 #include "engine/text/exit.hpp"
@@ -281,7 +282,7 @@ TEST_F(items, weapon_charges_reach_the_file_of_the_character_given) {
     inventory_list saved;
     read_inventory(1, saved);
     EXPECT_EQ(saved.front().power, 30);
-    save_record_and_inventory("TEST", me);
+    save_own_step("TEST");
     read_inventory(1, saved);
     EXPECT_EQ(saved.front().power, -1250);
 
