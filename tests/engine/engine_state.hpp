@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "door/door.hpp"
+#include "engine/rules/step_note.hpp"
 #include "engine/store/char_lock.hpp"
 #include "engine/store/data_files.hpp"
 #include "engine/store/debug_log.hpp"
 #include "engine/store/hold.hpp"
 #include "engine/store/record_file.hpp"
+#include "engine/text/lookups.hpp"
 #include "support/fake_seam.hpp"
 #include "support/temp_dir.hpp"
 
@@ -49,6 +51,17 @@ inline std::vector<character_record> file_chars(const std::string& name = "playe
     std::vector<character_record> recs;
     parse_records(read_file(name), recs);
     return recs;
+}
+
+// The character of that number logs on as the next run: the lists read afresh, and a step's
+// note a kill left settled.
+inline void settle_at_log_on(std::int16_t number) {
+    del_char_list();
+    chars_loaded = false;
+    read_char_file();
+    cur_char = char_num_ptr(number);
+    set_own_base();
+    settle_step();
 }
 
 inline void put_chars(const std::vector<character_record>& recs, const std::string& name = "players.dat") {

@@ -154,13 +154,9 @@ void kill_at_kth_write(const std::string&) {
 // The next log-on's settling, itself killed at its k-th write (0: not killed).
 bool settled_killed_at(int k) {
     return !run_in_child([k] {
-                del_char_list();
-                chars_loaded = false;
-                read_char_file();
-                cur_char = &char_list.front();
                 writes_to_kill = k;
                 if (k) set_write_watch(kill_at_kth_write);
-                settle_step();
+                settle_at_log_on(1);
             }).exited;
 }
 }  // namespace

@@ -263,12 +263,7 @@ TEST_F(guilds, a_disband_completed_at_log_on_leaves_a_member_where_he_went_meanw
                      run("Y", disband_guild);
                  }).exited);
     update_under_hold([] { char_num_ptr(2)->guild = 2; });
-    del_char_list();
-    chars_loaded = false;
-    read_char_file();
-    cur_char = char_num_ptr(1);
-    set_own_base();
-    settle_step();
+    settle_at_log_on(1);
     EXPECT_EQ(stored(1).guild, 0);
     EXPECT_EQ(stored(2).guild, 2);
     EXPECT_EQ(stored(3).guild, 0);

@@ -94,12 +94,7 @@ TEST_F(commands, a_reward_and_the_flag_that_takes_its_token_land_together) {
                           });
                           run(script({"ADD ^CS18 5000", "REMOVEFLAG TOKEN M"}));
                       }).exited;
-        del_char_list();
-        chars_loaded = false;
-        read_char_file();
-        cur_char = char_num_ptr(1);
-        set_own_base();
-        settle_step();
+        settle_at_log_on(1);
         EXPECT_EQ(cur_char->gold == gold + 5000, flag("mainflag.dat", "FLAGS", "TOKEN") == "-1") << k;
     }
 }
