@@ -211,11 +211,6 @@ void mark_done(const mail_reading& r, std::size_t from, std::size_t to, std::siz
         if (is_action(r.lines[k])) plan.mark(r.on_disk.name, r.on_disk.offset(k), mail_line_done_mark);
 }
 
-bool same_items(const inventory_list& a, const inventory_list& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const item_record& x, const item_record& y) { return encode_record(x) == encode_record(y); });
-}
-
 // Command lines [from, to) of a message that ends at line end, carried out under the hold with
 // what they change of the character and its items and their marks as one step (step_note.hpp),
 // so that no kill or hang-up makes them run twice or lost. A death they bring is fallen in the
@@ -227,16 +222,10 @@ void run_commands(mail_reading& r, std::size_t from, std::size_t to, std::size_t
     {
         hold_guard hold;
         refresh_char_file();
-        const character_record before = me();
-        const inventory_list items = cur_inventory;
         for (std::size_t k = from; k < to; ++k)
             if (is_action(r.lines[k])) run_mail_command(r.lines[k].view());
         if (me().hit_points < 1) fall_in_memory();
-        step_plan plan("READ");
-        if (encode_record(me()) != encode_record(before)) plan.own(before);
-        if (!same_items(items, cur_inventory)) plan.inventory(cur_inventory);
-        mark_done(r, from, to, end, plan);
-        run_plan(plan);
+        save_own_step("READ", [&](step_plan& plan) { mark_done(r, from, to, end, plan); });
     }
     if (me().hit_points < 1) player_killed();
 }

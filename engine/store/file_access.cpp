@@ -388,12 +388,7 @@ bool locked_tail_update(const std::string& name, std::size_t tail,
         return true;
     case locked_action::rewrite: return atomic_rewrite(name, contents);
     case locked_action::erase: watch_write(name); return ::unlink(name.c_str()) == 0 || errno == ENOENT;
-    case locked_action::append: {
-        watch_write(name);
-        // Only the edited bytes go at the end: the file itself has not changed under the lock.
-        std::string added = std::move(contents);
-        return add_at_end(fd, name, added);
-    }
+    case locked_action::append: watch_write(name); return add_at_end(fd, name, contents);
     }
     return true;
 }
